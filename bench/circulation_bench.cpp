@@ -1,5 +1,8 @@
 // Latency of the lending, renewal and return counters on a large library:
 //   circulation_bench [--db FILE] [--copies N] [--readers N] [--loans N] [--rounds N]
+//                     [--settings-bytes N]
+// The counters run as in an installed tree: with the settings file a new installation
+// writes, grown to N bytes (as years of windows keeping their layouts grow it) when given.
 // Builds the library in FILE (a temporary file by default; an existing FILE is reused),
 // then lends, renews and returns copies at random and prints one JSON line per figure,
 // each beside its floor: the same statements in plain C on the engine's own connection.
@@ -12,20 +15,25 @@
 #include "platform/clock.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
+#include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/library_database.h"
 #include "platform/sql_query.h"
 #include "platform/sql_statement.h"
 #include "platform/wal_checkpointer.h"
 #include "sample_library.h"
+#include "setup/installation.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
+#include "shell/settings.h"
 #include "sqlite_floor.h"
 
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QTextStream>
@@ -427,6 +435,20 @@ private:
     sqlite3_stmt *m_s[Count] = {};
 };
 
+// Grows the settings file to at least `bytes` with the column layouts windows keep in it.
+void growSettings(const QString &file, qint64 bytes)
+{
+    for (int window = 0; QFileInfo(file).size() < bytes;) {
+        IniChanges layouts;
+        for (int i = 0; i < 20; ++i, ++window)
+            layouts.setString(QStringLiteral("Formtsgbench%1").arg(window),
+                QStringLiteral("LLNAME"),
+                QStringLiteral("索书号~SSH;80^正题名~TITLE;200^第一责任者~DYZRZ;120^出版者~CBZ;"
+                               "120^出版日期~CBRQ;80^单价~DJ;60^"));
+        IniFile(file).write(layouts);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -438,6 +460,9 @@ int main(int argc, char *argv[])
             { QStringLiteral("loans"), QStringLiteral("Loan rows."), QStringLiteral("5000000") },
             { QStringLiteral("heavy"), QStringLiteral("Open loans of reader 1."),
                 QStringLiteral("500") },
+            { QStringLiteral("settings-bytes"),
+                QStringLiteral("Size the settings file is grown to (0: as installed)."),
+                QStringLiteral("0") },
             roundsOption(QStringLiteral("2000"), QStringLiteral("Lend-renew-return rounds.")),
             { QStringLiteral("warmup"), QStringLiteral("Rounds run before measuring."),
                 QStringLiteral("200") } });
@@ -480,10 +505,18 @@ int main(int argc, char *argv[])
         const WalCheckpointer checkpointer(db);
         AppState state;
         state.WorkDate = QDate(2026, 12, 14);
-        // The installed settings: fees are paid later, so lending looks for unpaid ones.
-        state.FeePayTime = 0;
-        state.BarcodeLength = 15;
-        state.CardNoLength = 10;
+        // The settings of an installed tree, read as the program reads them at its start
+        // (fees are paid later, so lending looks for unpaid ones; codes of 15 and cards
+        // of 10 characters), the file staying where the counters find it.
+        state.PubDir = options.temporaryPath(QStringLiteral("syspub")) + QLatin1Char('/');
+        QDir().mkpath(state.PubDir);
+        if (const QString failed = writeDefaultSettings(state.settingsFile()); !failed.isEmpty())
+            throw DbError(EngineError::General, failed);
+        growSettings(state.settingsFile(), options.number(QStringLiteral("settings-bytes")));
+        LoadSettings(state);
+        FigureLine(QStringLiteral("settings_file"))
+            .number(QStringLiteral("bytes"), QFileInfo(state.settingsFile()).size())
+            .print();
         LendingService lending(db, state);
         ReturningService returning(db, state, MoneyRate::fen(10));
         RenewalService renewal(db, state);

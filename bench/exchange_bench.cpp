@@ -7,7 +7,8 @@
 // makes the unique index, and names each with its line. An import's peak is counted from
 // what was resident before it ("import_peak_kb" minus "resident_before_kb"); it must not
 // grow with the rows. The floor is the shell's peak ("sqlite3_peak_kb") importing the same
-// rows as CSV, its indexes made after the rows as ours are.
+// rows as CSV, its indexes made after the rows as ours are; the time beside the shell's
+// time for that import ("ratio").
 #include "bench_library.h"
 #include "maintenance/data_exchange.h"
 #include "peak_memory.h"
@@ -102,7 +103,8 @@ void writeCsv(QSqlDatabase db, const QString &path, qint64 records)
 // table's indexes made after the rows (and rolled back); -1 without the shell or GNU time,
 // which reads the peak of the shell alone (a child's own count would start from the
 // memory of this program, which it copies).
-long shellImportPeakKb(const QString &library, const QString &csv, const QString &peakFile)
+long shellImportPeakKb(
+    const QString &library, const QString &csv, const QString &peakFile, double *seconds)
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     const QString time = QStandardPaths::findExecutable(QStringLiteral("time"));
@@ -127,6 +129,8 @@ long shellImportPeakKb(const QString &library, const QString &csv, const QString
            << QStringLiteral("ROLLBACK;");
     QProcess sqlite;
     sqlite.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
     sqlite.start(time,
         { QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile, shell,
             library });
@@ -134,6 +138,7 @@ long shellImportPeakKb(const QString &library, const QString &csv, const QString
     sqlite.write(script.join(QLatin1Char('\n')).toUtf8());
     sqlite.closeWriteChannel();
     sqlite.waitForFinished(-1);
+    *seconds = timer.nsecsElapsed() / 1e9;
     QFile peak(peakFile);
     if (!peak.open(QIODevice::ReadOnly))
         return -1;
@@ -191,15 +196,20 @@ int main(int argc, char *argv[])
                 QTextStream(stderr) << "import: " << log.join(QLatin1Char('\n')) << '\n';
                 return 1;
             }
+            double shellSeconds = -1;
+            const long shellPeak = shellImportPeakKb(
+                library, csv, options.temporaryPath(QStringLiteral("peak.txt")), &shellSeconds);
             FigureLine(QStringLiteral("exchange_import_memory_TSG_TSLT"))
                 .number(QStringLiteral("items"), records + kRepeated)
                 .decimal(QStringLiteral("seconds"), seconds, 3)
                 .number(QStringLiteral("resident_before_kb"), apart ? before : -1)
                 .number(QStringLiteral("import_peak_kb"), apart ? peak : -1)
                 .number(QStringLiteral("grown_kb"), apart ? peak - before : -1)
-                .number(QStringLiteral("sqlite3_peak_kb"),
-                    shellImportPeakKb(
-                        library, csv, options.temporaryPath(QStringLiteral("peak.txt"))))
+                .number(QStringLiteral("sqlite3_peak_kb"), shellPeak)
+                // The shell's .import of the same rows as CSV, its indexes made after them
+                // (the process's start and its rollback in it).
+                .decimal(QStringLiteral("sqlite3_seconds"), shellSeconds, 3)
+                .decimal(QStringLiteral("ratio"), shellSeconds > 0 ? seconds / shellSeconds : -1, 2)
                 .print();
             QFile::remove(csv);
         }

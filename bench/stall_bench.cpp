@@ -7,7 +7,14 @@
 // FILE is a library made by lectora-generate (the figures of the issue came from
 // --titles 200000 --readers 20000 --loans 600000); it is only read. Run it on a display
 // with a window manager to see the wait box drawn; one JSON line per figure.
+// The print dialog is opened by 打印 over the longest holdings list and the list of every
+// loan, and its 全选, 清除 and 预览 pressed: beside the first rows of the list read in the
+// shell ("_print_open", "_print_select_all", "_print_clear") and the whole list
+// ("_print_preview", laid out whole). The query builder's preview of every title with
+// copies ("query_builder_preview") tells the rows it holds and the memory it grew by.
 #include "bench_library.h"
+#include "circulation/circulation_queries_window.h"
+#include "circulation/computed_grid_model.h"
 #include "maintenance/backup_window.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance/integrity_check.h"
@@ -17,9 +24,13 @@
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/report/paper_sizes.h"
 #include "platform/sql_query.h"
 #include "platform/statement_progress.h"
 #include "shell/app_state.h"
+#include "shell/keyed_list_model.h"
+#include "shell/print_settings_dialog.h"
+#include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
 #include "shell/wait_box.h"
 #include "sqlite_floor.h"
@@ -31,15 +42,18 @@
 #include "statistics/statistics_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
@@ -189,6 +203,134 @@ void goToEnd(QTableView *grid)
     QApplication::sendEvent(grid, &end);
 }
 
+// 馆藏图书检索 shown with its search for ISBNs holding `isbn`, and that search's statement.
+// The window keeps `memory`, which must outlive it.
+HoldingsSearchWindow *holdingsByIsbn(const AppState &state, QSqlDatabase db, const QString &isbn,
+    HoldingsSearchMemory &memory, BuiltStatement &statement)
+{
+    HoldingsConditions conditions;
+    conditions.isbn = isbn;
+    conditions.exact = false;
+    memory.condition = holdingsCondition(conditions);
+    auto *window = new HoldingsSearchWindow(state, db, memory);
+    window->show();
+    statement = holdingsSearchStatement(*memory.condition, {});
+    return window;
+}
+
+// Answers the modal dialogs an action opens: `answer` is given each one as it would be
+// shown, and its return is the dialog's result.
+class BenchInteraction : public SilentInteraction
+{
+public:
+    std::function<int(QDialog &)> answer;
+    int exec(QDialog &dialog) override { return answer ? answer(dialog) : 0; }
+    // What the program tells goes to the error output: a figure of an action that failed
+    // is no figure.
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        QTextStream(stderr) << "message: " << text << "\n";
+        return SilentInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
+};
+
+// The first `rows` rows of `sql` read in the shell: what a dialog that measures its
+// columns over the first rows of a list cannot do faster.
+QString firstRows(const BuiltStatement &statement, int rows)
+{
+    return QStringLiteral("SELECT * FROM (%1) LIMIT %2")
+        .arg(inlined(statement.sql, statement.values))
+        .arg(rows);
+}
+
+// "打印" of a list window (`print`), then in its print dialog "全选", "清除", "全选" again
+// and "预览": the dialog's opening until it is shown, each button, and the preview of the
+// whole list. `firstFloor` is the first rows read in the shell, `listFloor` the whole list.
+void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &name,
+    const std::function<void()> &print, double firstFloor, double listFloor, int rows,
+    bool preview = true)
+{
+    QElapsedTimer clicked;
+    ui.answer = [&](QDialog &d) {
+        // The opening's last stretch is delivered before it is read.
+        QCoreApplication::processEvents();
+        ::print(name + QStringLiteral("_print_open"),
+            ActionFigure { double(clicked.nsecsElapsed()) / 1e6, probe.longestMs() }, firstFloor);
+        auto *dialog = dynamic_cast<PrintSettingsDialog *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->show();
+        ::print(name + QStringLiteral("_print_select_all"),
+            runFromLoop(probe, [&] { dialog->ButtonAll->click(); }), firstFloor);
+        ::print(name + QStringLiteral("_print_clear"),
+            runFromLoop(probe, [&] { dialog->ButtonClear->click(); }), firstFloor);
+        dialog->ButtonAll->click();
+        if (!preview)
+            return int(QDialog::Rejected);
+        // Paper wide enough for every column: what passes the page is refused.
+        dialog->ComboBoxzz->setCurrentIndex(report::Paper::Custom);
+        dialog->MaskEditkd->setText(QStringLiteral("1200"));
+        ::print(name + QStringLiteral("_print_preview"),
+            runFromLoop(probe, [&] { dialog->ButtonPreview->click(); }), listFloor, rows);
+        return int(QDialog::Rejected);
+    };
+    runFromLoop(probe, [&] {
+        clicked.start();
+        print();
+    });
+    ui.answer = {};
+}
+
+// 图书流通查询 → 书目信息 → 查询 with 复本数 > 0: the builder's search (its preview), its
+// "确定" and the window's list after it, with the resident memory each leaves.
+void queryBuilderFigures(StallProbe &probe, BenchInteraction &ui, const AppState &state,
+    QSqlDatabase db, const QString &file)
+{
+    auto *window = new CirculationQueriesWindow(state, db);
+    window->PageControl1->setCurrentIndex(CirculationQueriesWindow::Titles);
+    window->show();
+    const double floor
+        = shellMedianMs(1, file, QStringLiteral("SELECT * FROM TSG_TSGC WHERE FBS > 0"));
+    const double firstFloor
+        = shellMedianMs(1, file, QStringLiteral("SELECT * FROM TSG_TSGC WHERE FBS > 0 LIMIT 256"));
+    const long before = residentKb();
+    ui.answer = [&](QDialog &d) {
+        auto &dialog = static_cast<QueryBuilderDialog &>(d);
+        dialog.show();
+        dialog.dbcomboboxzd->setCurrentIndex(
+            dialog.dbcomboboxzd->findText(QStringLiteral("复本数")));
+        dialog.dbcomboboxgx->setCurrentIndex(int(QueryRelation::Greater));
+        dialog.editint->setText(QStringLiteral("0"));
+        dialog.Buttonzj->click();
+        const ActionFigure search = runFromLoop(probe, [&] { dialog.search(); });
+        FigureLine(QStringLiteral("query_builder_preview"))
+            .decimal(QStringLiteral("ms"), search.ms, 1)
+            .decimal(QStringLiteral("longest_stall_ms"), search.stallMs, 1)
+            .decimal(QStringLiteral("peak_mb"), search.peakMb, 0)
+            .decimal(QStringLiteral("rss_growth_mb"), double(residentKb() - before) / 1024.0, 1)
+            .decimal(QStringLiteral("sqlite3_first_rows_ms"), firstFloor, 1)
+            .decimal(QStringLiteral("sqlite3_ms"), floor, 1)
+            .number(QStringLiteral("rows_held"), window->Querytsgc()->cachedRows())
+            .number(QStringLiteral("rows"), window->Querytsgc()->rowCount())
+            .print();
+        const ActionFigure confirm = runFromLoop(probe, [&] { dialog.Button1->click(); });
+        ::print(QStringLiteral("query_builder_confirm"), confirm, firstFloor);
+        return dialog.result();
+    };
+    const ActionFigure whole = runFromLoop(probe, [&] { window->SpeedButtonzx->click(); });
+    ui.answer = {};
+    FigureLine(QStringLiteral("query_builder_list"))
+        .decimal(QStringLiteral("ms"), whole.ms, 1)
+        .decimal(QStringLiteral("longest_stall_ms"), whole.stallMs, 1)
+        .decimal(QStringLiteral("rss_growth_mb"), double(residentKb() - before) / 1024.0, 1)
+        .number(QStringLiteral("rows_held"), window->Querytsgc()->cachedRows())
+        .number(QStringLiteral("rows"), window->Querytsgc()->rowCount())
+        .print();
+    print(QStringLiteral("query_builder_close"), runFromLoop(probe, [&] { closeNow(window); }));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -198,7 +340,7 @@ int main(int argc, char *argv[])
         app, { roundsOption(QStringLiteral("1"), QStringLiteral("Runs of each action.")) });
     const QString file = options.libraryFile();
     QTextStream out(stdout);
-    SilentInteraction silent;
+    BenchInteraction silent;
     Interaction::install(&silent);
     if (!QFile::exists(file)) {
         out << "no library: make one with lectora-generate and pass it with --db\n";
@@ -359,13 +501,8 @@ int main(int argc, char *argv[])
             // floor is the same rows read in the shell.
             {
                 HoldingsSearchMemory memory;
-                HoldingsConditions isbn;
-                isbn.isbn = QStringLiteral("7");
-                isbn.exact = false;
-                memory.condition = holdingsCondition(isbn);
-                auto *window = new HoldingsSearchWindow(state, db, memory);
-                window->show();
-                const BuiltStatement statement = holdingsSearchStatement(*memory.condition, {});
+                BuiltStatement statement;
+                auto *window = holdingsByIsbn(state, db, QStringLiteral("7"), memory, statement);
                 const double floor
                     = shellMedianMs(1, file, inlined(statement.sql, statement.values));
                 print(QStringLiteral("holdings_search_long"),
@@ -384,6 +521,23 @@ int main(int argc, char *argv[])
                 print(QStringLiteral("holdings_search_long_close"),
                     runFromLoop(probe, [&] { closeNow(window); }));
             }
+            // 打印 over the longest holdings list: every title with an ISBN holding "-".
+            {
+                HoldingsSearchMemory memory;
+                BuiltStatement statement;
+                auto *window = holdingsByIsbn(state, db, QStringLiteral("-"), memory, statement);
+                runFromLoop(probe, [&] { window->search(); });
+                const int rows = holdingsRowCount(db, statement);
+                printDialogFigures(
+                    probe, silent, QStringLiteral("holdings_search_long"), [&] { window->print(); },
+                    shellMedianMs(1, file, firstRows(statement, kMeasuredRows)),
+                    shellMedianMs(1, file, inlined(statement.sql, statement.values)), rows);
+                closeNow(window);
+            }
+
+            // The query builder's preview over 200 k titles.
+            queryBuilderFigures(probe, silent, state, db, file);
+
             // The statistics' lists of a class: the largest class, or the root of the
             // tree made by a run, which lists every loan.
             struct LongList
@@ -428,6 +582,16 @@ int main(int argc, char *argv[])
                     = shellMedianMs(1, file, inlined(statement.sql, statement.values));
                 const ActionFigure figure = runFromLoop(probe, [&] { window->showClass(node); });
                 print(name, figure, floor, window->listModel()->rowCount());
+                if (list.runFirst) {
+                    // 打印 over the list of every loan.
+                    window->PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+                    // Its whole preview (20,000 pages laid out at once) is not run: it
+                    // holds more memory than this machine has to spare.
+                    printDialogFigures(
+                        probe, silent, name, [&] { window->print(); },
+                        shellMedianMs(1, file, firstRows(statement, kMeasuredRows)), floor,
+                        window->listModel()->rowCount(), false);
+                }
                 print(name + QStringLiteral("_end"),
                     runFromLoop(probe, [&] { goToEnd(window->DBGridList); }), floor,
                     window->DBGridList->currentIndex().row() + 1);

@@ -301,7 +301,7 @@ QString decodeStrictly(QByteArrayView bytes, bool &clean)
 
 } // namespace
 
-QString decodeMarcText(QByteArrayView bytes)
+QString decodeMarcText(QByteArrayView bytes, bool knownText)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
@@ -328,7 +328,7 @@ QString decodeMarcText(QByteArrayView bytes)
     text.truncate(out - text.constData());
     // A character of the user-defined areas, or a Western letter read as a rare character,
     // is no text of the record.
-    if (text.size() != bytes.size() && !readsAsGbkText(bytes))
+    if (text.size() != bytes.size() && !knownText && !readsAsGbkText(bytes))
         throw MarcError(MarcError::NotGbk, gbkShown(bytes).left(40));
     return text;
 }
@@ -446,7 +446,7 @@ QString Iso2709View::valueText(QByteArrayView bytes) const
                 kept += c;
         bytes = kept;
     }
-    return m_utf8 ? decodeMarcUtf8(bytes) : decodeMarcText(bytes);
+    return m_utf8 ? decodeMarcUtf8(bytes) : decodeMarcText(bytes, m_gbkText);
 }
 
 QString Iso2709View::fieldText(int i) const
@@ -495,12 +495,20 @@ void Iso2709View::checkEntry(QByteArrayView entry) const
         said + QStringLiteral(" 与数据不符：该字段实有 %1 字节").arg(real));
 }
 
-void Iso2709View::checkNotUtf8() const
+void Iso2709View::checkNotUtf8()
 {
     // A file of GBK may hold a record another program wrote in UTF-8: read as GBK it would
     // give other, valid characters. The record's own bytes decide, as a file's do; a record
-    // that reads both ways is read as its file is.
-    if (unitEncoding(m_data, TextUnit::Record) != TextEncoding::Utf8)
+    // that reads both ways is read as its file is. The same one look tells whether the
+    // record reads as GBK text, so its values need not be looked at again one by one.
+    if (isAscii(m_data)) {
+        m_gbkText = true;
+        return;
+    }
+    TextEncodingProbe probe(TextUnit::Record);
+    probe.add(m_data);
+    m_gbkText = probe.readsAsGbkText();
+    if (probe.encoding() != TextEncoding::Utf8)
         return;
     qsizetype first = 0;
     while (uchar(m_data[first]) < 0x80)

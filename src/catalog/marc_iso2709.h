@@ -61,10 +61,12 @@ private:
     // cannot describe) when the entry is not exactly one field of the data.
     void checkEntry(QByteArrayView entry) const;
     void checkIndicators() const;
-    void checkNotUtf8() const;
+    void checkNotUtf8();
 
     QByteArrayView m_bytes;
     bool m_utf8 = false;
+    // The record's bytes read as GBK text as a whole: then so does each value of it.
+    bool m_gbkText = false;
     QByteArrayView m_directory;
     QByteArrayView m_data;
 };
@@ -124,7 +126,9 @@ private:
 int marcTextLength(const QString &text);
 
 // Text of GBK (or GB18030) bytes; quick for plain ASCII. Throws MarcError (NotGbk) on a
-// byte that starts no character, its detail the text with such bytes shown as "\xFF".
-QString decodeMarcText(QByteArrayView bytes);
+// byte that starts no character, its detail the text with such bytes shown as "\xFF", and
+// on bytes that are no GBK text (readsAsGbkText()), unless `knownText` says the record
+// they come from was found to read as GBK text already.
+QString decodeMarcText(QByteArrayView bytes, bool knownText = false);
 
 } // namespace lectora

@@ -283,11 +283,11 @@ void CirculationQueriesWindow::search()
         request.orderClause = m_orders[tab].clause;
         statement = runQueryBuilder(this, m_state, request, modelOf(tab));
         if (statement) {
-            // The found rows again, with the columns the grid computes as it shows them.
+            // The found rows again, with the columns the grid computes as it shows them;
+            // read a page at a time as they are drawn.
             const BuiltStatement shown = withComputedColumns(
                 *statement, readers ? kReaderComputedColumns : kTitleComputedColumns);
-            modelOf(tab)->setQuery(execScrollableSql(m_db, shown.sql, shown.values));
-            fetchAllRows(*modelOf(tab));
+            (readers ? m_readers : m_titles)->setStatement(shown, { QStringLiteral("rowid") });
         }
     }
     if (!statement)

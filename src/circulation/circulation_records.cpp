@@ -252,7 +252,7 @@ CodeReading copyCodeAtCounter(QSqlDatabase db, const AppState &state, const QStr
 CodeReading cardNumberAtCounter(const AppState &state, const QString &typed)
 {
     CodeReading reading = readCode(typed, state.CardNoLength, CodeChars::Any,
-        QStringLiteral("借书证号"), libraryLabelForm(state.settingsFile()));
+        QStringLiteral("借书证号"), [&state] { return libraryLabelForm(state.settingsFile()); });
     if (reading.ok() && !reading.code.isEmpty())
         reading.code = PadNumber(reading.code, state.CardNoLength);
     return reading;

@@ -19,7 +19,7 @@ const QString kGcsy = QStringLiteral("GCSY");
 } // namespace
 
 ComputedGridModel::ComputedGridModel(QSqlDatabase db, QObject *parent)
-    : QSqlQueryModel(parent)
+    : KeyedListModel(db, parent)
     , m_computed(db)
 {
     connect(this, &QAbstractItemModel::modelReset, this, &ComputedGridModel::invalidate);
@@ -40,7 +40,7 @@ QVariant ComputedGridModel::data(const QModelIndex &index, int role) const
     const QString field = record().fieldName(index.column()).toUpper();
     const bool computed = field == kJszs || field == kShrq || field == kGcsy;
     if (!computed)
-        return QSqlQueryModel::data(index, role);
+        return KeyedListModel::data(index, role);
     if (role == Qt::TextAlignmentRole)
         return field == kJszs ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -71,7 +71,7 @@ void ComputedGridModel::fillBlock(int row) const
     const int last = qMin(rowCount(), first + kBlockRows);
     auto valueAt = [&](int r, const QString &name) {
         const int column = fields.indexOf(name);
-        return column < 0 ? QVariant() : QSqlQueryModel::data(index(r, column), Qt::DisplayRole);
+        return column < 0 ? QVariant() : KeyedListModel::data(index(r, column), Qt::DisplayRole);
     };
     const bool loans = fields.indexOf(kJszs) >= 0;
     const bool card = fields.indexOf(kShrq) >= 0;

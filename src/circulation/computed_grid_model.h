@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/computed_columns.h"
+#include "shell/keyed_list_model.h"
 #include "shell/unreadable_parts.h"
 
 #include <QHash>
@@ -9,12 +10,12 @@
 
 namespace lectora {
 
-// A read-only query model whose result carries empty placeholder columns named "JSZS",
-// "SHRQ" or "GCSY"; their cells are looked up when first shown, a block of rows at a
-// time in one query, and kept until the next query or invalidate(). A lookup that fails
-// marks its block's cells unreadable (never an empty cell or a count of nought), logs the
-// reason and tells it once, after the painting, through lookupsUnreadable().
-class ComputedGridModel : public QSqlQueryModel
+// A read-only list (keyed: a long one holds only the rows drawn) whose result carries empty
+// placeholder columns named "JSZS", "SHRQ" or "GCSY"; their cells are looked up when first shown, a
+// block of rows at a time in one query, and kept until the next query or invalidate(). A lookup
+// that fails marks its block's cells unreadable (never an empty cell or a count of nought), logs
+// the reason and tells it once, after the painting, through lookupsUnreadable().
+class ComputedGridModel : public KeyedListModel
 {
     Q_OBJECT
 public:

@@ -10,6 +10,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace lectora::maintenance {
 
 namespace {
@@ -47,15 +49,106 @@ void forgetIndexes(QSqlDatabase db, const QString &table)
     execSql(db, QStringLiteral("PRAGMA writable_schema=RESET"));
 }
 
+// What the engine keeps beside a table's rows, which a rebuild would lose: the planner's
+// statistics of the table and its indexes (the rows are the same, so they still hold) and
+// the last key its AUTOINCREMENT gave (a key of a deleted row is never given again).
+class TableBookkeeping
+{
+public:
+    TableBookkeeping(QSqlDatabase db, const QString &table)
+        : m_table(table)
+    {
+        if (tableExists(db, QStringLiteral("sqlite_stat1"))) {
+            m_hasStatistics = true;
+            QSqlQuery rows = execSql(db,
+                QStringLiteral("SELECT s.idx, s.stat, m.sql FROM sqlite_stat1 s "
+                               "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = s.idx "
+                               "WHERE s.tbl = ? COLLATE NOCASE"),
+                { table });
+            while (rows.next())
+                m_statistics << Statistic { rows.value(0), rows.value(1), rows.value(2) };
+        }
+        if (tableExists(db, QStringLiteral("sqlite_sequence"))) {
+            QSqlQuery seq = execSql(db,
+                QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+                { table });
+            if (seq.next())
+                m_sequence = seq.value(0);
+        }
+    }
+
+    // Inside the rebuild's transaction, after it: the statistics of an index made as it
+    // was come back as they were; a table whose indexes changed is measured anew.
+    void restore(QSqlDatabase db) const
+    {
+        restoreSequence(db);
+        if (!m_hasStatistics || m_statistics.isEmpty())
+            return;
+        // Whatever the engine left of the old table's is replaced whole.
+        execSql(db, QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = ? COLLATE NOCASE"),
+            { m_table });
+        bool measure = false;
+        for (const Statistic &s : m_statistics) {
+            if (!s.index.isNull()) {
+                const QVariant sql = scalar(db,
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                   "AND name = ? AND tbl_name = ? COLLATE NOCASE"),
+                    { s.index, m_table });
+                if (!sql.isValid() || sql.toString() != s.indexSql.toString()) {
+                    measure = true;
+                    continue;
+                }
+            }
+            execSql(db,
+                QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)"),
+                { m_table, s.index, s.stat });
+        }
+        if (measure)
+            execSql(db, QStringLiteral("ANALYZE %1").arg(quotedName(m_table)));
+    }
+
+private:
+    struct Statistic
+    {
+        QVariant index;
+        QVariant stat;
+        QVariant indexSql;
+    };
+
+    void restoreSequence(QSqlDatabase db) const
+    {
+        if (!tableExists(db, QStringLiteral("sqlite_sequence")))
+            return;
+        // The copy leaves a row of its own: of the highest key copied, or 0 for no rows.
+        const QVariant copied = scalar(db,
+            QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+            { m_table });
+        execSql(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+            { m_table });
+        const qint64 last = std::max(m_sequence.toLongLong(), copied.toLongLong());
+        if (!m_sequence.isValid() && last == 0)
+            return;
+        execSql(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+            { m_table, last });
+    }
+
+    QString m_table;
+    bool m_hasStatistics = false;
+    QList<Statistic> m_statistics;
+    QVariant m_sequence;
+};
+
 // Rebuilds `def` from the rows of its old table in one transaction; `forgettingIndexes`
 // takes the old indexes out unread first.
 void rebuildInTransaction(QSqlDatabase db, const TableDef &def, bool forgettingIndexes)
 {
     const LargeRebuildCache cache(db);
     Transaction transaction(db);
+    const TableBookkeeping bookkeeping(db, def.table);
     if (forgettingIndexes)
         forgetIndexes(db, def.table);
     rebuildTable(db, def, copyList(def, TableColumns(db, def.table)));
+    bookkeeping.restore(db);
     transaction.commit();
 }
 } // namespace
@@ -136,11 +229,24 @@ bool DataReorganisation::run()
     }
     if (mended && !compactAfterMending())
         ok = false;
+    reloadStatistics();
     // The run ended, but not as if all went well: the tables left as they were are counted.
     if (failed > 0)
         line(QStringLiteral("  %1 个表没有整理，它们的数据保持原样。").arg(failed));
     line(frameLine(QStringLiteral("整理完毕")));
     return ok;
+}
+
+void DataReorganisation::reloadStatistics()
+{
+    // The planner reads the statistics when it reads the schema; the rebuilt tables' are
+    // read again now, for this connection's next statements too.
+    try {
+        if (tableExists(m_db, QStringLiteral("sqlite_stat1")))
+            execSql(m_db, QStringLiteral("ANALYZE sqlite_schema"));
+    } catch (const DbError &error) {
+        line(QStringLiteral("  查询优化的统计数据没有重新读入：") + error.text());
+    }
 }
 
 // The tables the dictionary lists, by name, and the dictionary; false, and the log says

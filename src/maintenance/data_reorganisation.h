@@ -49,6 +49,7 @@ private:
     bool readDictionary(QList<ListedTable> &listed, Dictionary &dictionary);
     Rebuilt rebuildListed(const ListedTable &entry, const Dictionary &dictionary);
     bool compactAfterMending();
+    void reloadStatistics();
     void line(const QString &text);
     void appendToLastLine(const QString &text);
 

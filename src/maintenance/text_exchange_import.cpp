@@ -223,10 +223,16 @@ bool DataExchange::checkTextFile(
         if (bytes.isEmpty())
             continue;
         // A line of a GBK file that another program wrote in UTF-8: its own bytes say so.
-        const bool utf8Line = !m_encoding.isUtf8() && unitEncoding(bytes) == TextEncoding::Utf8;
         // A line of a GBK file whose GBK is no text (a character of the user-defined areas,
-        // a Western letter read as a rare character).
-        const bool gbkText = m_encoding.isUtf8() || utf8Line || readsAsGbkText(bytes);
+        // a Western letter read as a rare character). One look at the line tells both.
+        bool utf8Line = false;
+        bool gbkText = true;
+        if (!m_encoding.isUtf8() && !isAscii(bytes)) {
+            TextEncodingProbe probe;
+            probe.add(bytes);
+            utf8Line = probe.encoding() == TextEncoding::Utf8;
+            gbkText = utf8Line || probe.readsAsGbkText();
+        }
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")

@@ -3,6 +3,7 @@
 #include "periodical_tables.h"
 
 #include "platform/sql_query.h"
+#include "shell/keyed_list_model.h"
 
 #include <QSqlQueryModel>
 
@@ -79,7 +80,11 @@ void searchArticles(QSqlDatabase db, const TitleSearchCondition &condition, QSql
     QString sql = QStringLiteral("SELECT * FROM TSG_QKZTC");
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition.where;
-    result->setQuery(execScrollableSql(db, sql, condition.values));
+    // A keyed list reads its keys alone, and the rows as they are drawn.
+    if (auto *keyed = qobject_cast<KeyedListModel *>(result))
+        keyed->setStatement({ sql, condition.values }, { QStringLiteral("rowid") });
+    else
+        result->setQuery(execScrollableSql(db, sql, condition.values));
     fetchAllRows(*result);
 }
 

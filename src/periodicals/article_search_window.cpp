@@ -104,7 +104,7 @@ ArticleSearchWindow::ArticleSearchWindow(QSqlDatabase db, const AppState &state,
     : FeatureWindow(QStringLiteral("Formtsgztccx"), QStringLiteral("期刊论文主题标引检索"), parent)
     , m_db(db)
     , m_state(state)
-    , m_result(new QSqlQueryModel(this))
+    , m_result(new KeyedListModel(db, this))
 {
     setHelpContext(kArticleSearchHelpContext);
     ToolPanel *tools = toolPanel();

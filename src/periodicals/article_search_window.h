@@ -3,6 +3,7 @@
 #include "article_index.h"
 
 #include "shell/feature_window.h"
+#include "shell/keyed_list_model.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -81,7 +82,7 @@ private:
 
     QSqlDatabase m_db;
     const AppState &m_state;
-    QSqlQueryModel *m_result;
+    KeyedListModel *m_result; // holds only the rows drawn
     QList<std::pair<QString, QWidget *>> m_boxes;
     bool m_open = false;
 };

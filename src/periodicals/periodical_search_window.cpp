@@ -73,7 +73,7 @@ PeriodicalSearchWindow::PeriodicalSearchWindow(
     : FeatureWindow(QStringLiteral("Formtsgqkcx"), QStringLiteral("馆藏期刊检索"), parent)
     , m_db(db)
     , m_state(state)
-    , m_result(new QSqlQueryModel(this))
+    , m_result(new KeyedListModel(db, this))
     , m_holdings(new QSqlQueryModel(this))
 {
     setHelpContext(kPeriodicalSearchHelpContext);
@@ -230,8 +230,9 @@ void PeriodicalSearchWindow::searchWith(const TitleSearchCondition &condition)
 {
     if (condition.isEmpty())
         return;
-    m_result->setQuery(
-        execScrollableSql(m_db, periodicalSearchStatement(condition), condition.values));
+    m_result->setStatement(
+        { periodicalSearchStatement(condition), condition.values }, { QStringLiteral("rowid") });
+    // The keys alone, for the count the status bar shows.
     fetchAllRows(*m_result);
     m_open = true;
     showResult();
@@ -252,6 +253,7 @@ void PeriodicalSearchWindow::combinedSearch()
         = QStringLiteral("^BBBC^BJB^CGSJH^CKN^FZ^HDCS^KB^RKSJH^TKN^WXZS^XGSJ^ZRZDW^");
     if (!runQueryBuilder(this, m_state, request, m_result))
         return;
+    // The keys alone, for the count the status bar shows.
     fetchAllRows(*m_result);
     m_open = true;
     showResult();

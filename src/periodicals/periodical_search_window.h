@@ -3,6 +3,7 @@
 #include "periodical_title_search_dialog.h"
 
 #include "shell/feature_window.h"
+#include "shell/keyed_list_model.h"
 #include "shell/sort_order.h"
 
 #include <QSqlDatabase>
@@ -67,7 +68,7 @@ private:
 
     QSqlDatabase m_db;
     const AppState &m_state;
-    QSqlQueryModel *m_result;
+    KeyedListModel *m_result; // holds only the rows drawn
     QSqlQueryModel *m_holdings;
     SortOrder m_order;
     QList<std::pair<QString, QWidget *>> m_boxes;

@@ -57,39 +57,6 @@ bool copyFileReplacing(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
-// Empty when written, else why not, naming the file.
-QString writeDefaultSettings(const QString &file)
-{
-    const QString g = QStringLiteral("tsgcs");
-    const QString s = QStringLiteral("TSG_CSCS");
-    IniChanges defaults;
-    defaults.setString(g, QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"))
-        .setString(g, QStringLiteral("TXDZ"), QString())
-        .setString(g, QStringLiteral("LXDH"), QString())
-        .setString(g, QStringLiteral("YZBM"), QString())
-        .setString(g, QStringLiteral("CQFK"), QStringLiteral("0.10"))
-        .setString(g, QStringLiteral("TSPJH"), QStringLiteral("1"))
-        .setString(g, QStringLiteral("TSPJHSM"), QStringLiteral("按分类号"))
-        .setString(g, QStringLiteral("JYFY"), QStringLiteral("1"))
-        .setString(g, QStringLiteral("JYFYSM"), QStringLiteral("超期罚款"))
-        .setString(g, QStringLiteral("JSFS"), QStringLiteral("0"))
-        .setInteger(g, QStringLiteral("ICKLX"), 5)
-        .setInteger(g, QStringLiteral("dkqcj"), 1)
-        .setInteger(g, QStringLiteral("dkqjk"), 0)
-        .setInteger(g, QStringLiteral("TXMLEN"), 15)
-        .setInteger(g, QStringLiteral("JSZLEN"), 10)
-        .setInteger(g, QStringLiteral("JFTX"), 0)
-        .setBool(s, QStringLiteral("SAMPBZ"), false)
-        .setBool(s, QStringLiteral("TOOLBAR"), true)
-        .setBool(s, QStringLiteral("WIZARDGP"), true);
-    try {
-        IniFile(file).write(defaults);
-    } catch (const OperatorError &error) {
-        return error.text();
-    }
-    return {};
-}
-
 // The sample picture of the photo folder: a head and shoulders in grey on a light ground,
 // in the size and format of a reader's photo.
 bool writeDefaultPhoto(const QString &file)
@@ -210,6 +177,38 @@ QString shareWithGroup(const QString &group, const QStringList &folders, const Q
 }
 
 } // namespace
+
+QString writeDefaultSettings(const QString &file)
+{
+    const QString g = QStringLiteral("tsgcs");
+    const QString s = QStringLiteral("TSG_CSCS");
+    IniChanges defaults;
+    defaults.setString(g, QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"))
+        .setString(g, QStringLiteral("TXDZ"), QString())
+        .setString(g, QStringLiteral("LXDH"), QString())
+        .setString(g, QStringLiteral("YZBM"), QString())
+        .setString(g, QStringLiteral("CQFK"), QStringLiteral("0.10"))
+        .setString(g, QStringLiteral("TSPJH"), QStringLiteral("1"))
+        .setString(g, QStringLiteral("TSPJHSM"), QStringLiteral("按分类号"))
+        .setString(g, QStringLiteral("JYFY"), QStringLiteral("1"))
+        .setString(g, QStringLiteral("JYFYSM"), QStringLiteral("超期罚款"))
+        .setString(g, QStringLiteral("JSFS"), QStringLiteral("0"))
+        .setInteger(g, QStringLiteral("ICKLX"), 5)
+        .setInteger(g, QStringLiteral("dkqcj"), 1)
+        .setInteger(g, QStringLiteral("dkqjk"), 0)
+        .setInteger(g, QStringLiteral("TXMLEN"), 15)
+        .setInteger(g, QStringLiteral("JSZLEN"), 10)
+        .setInteger(g, QStringLiteral("JFTX"), 0)
+        .setBool(s, QStringLiteral("SAMPBZ"), false)
+        .setBool(s, QStringLiteral("TOOLBAR"), true)
+        .setBool(s, QStringLiteral("WIZARDGP"), true);
+    try {
+        IniFile(file).write(defaults);
+    } catch (const OperatorError &error) {
+        return error.text();
+    }
+    return {};
+}
 
 QString ensureOperatorsGroup()
 {

@@ -42,6 +42,10 @@ struct InstallResult
 // unattended installation both run this.
 InstallResult installTree(const InstallOptions &options);
 
+// Writes the settings file of a new installation into `file`: empty when written, else
+// why not, naming the file.
+QString writeDefaultSettings(const QString &file);
+
 // The default root: a folder for all users when run by root, else one in the home folder.
 QString defaultInstallRoot(bool allUsers);
 inline const QString kOperatorsGroup = QStringLiteral("lectora");

@@ -93,6 +93,12 @@ void CodeValidator::fixup(QString &input) const
 CodeReading readCode(
     const QString &text, int length, CodeChars chars, const QString &what, LabelForm form)
 {
+    return readCode(text, length, chars, what, [form] { return form; });
+}
+
+CodeReading readCode(const QString &text, int length, CodeChars chars, const QString &what,
+    const std::function<LabelForm()> &form)
+{
     CodeReading reading;
     const QString typed = normalisedCode(text);
     const bool taken = std::all_of(
@@ -102,7 +108,7 @@ CodeReading readCode(
         return reading;
     }
     if (taken)
-        reading.code = codeOfPrintedForm(typed, length, form);
+        reading.code = codeOfPrintedForm(typed, length, form());
     if (reading.code.isEmpty())
         reading.refusal = QStringLiteral("“%1”不是%2（%2至多%3位），未予处理。")
                               .arg(typed, what, QString::number(length));
@@ -117,7 +123,7 @@ CopyCodeRule copyCodeRule(const AppState &state)
 CodeReading readCopyCode(const CopyCodeRule &rule, const QString &text)
 {
     return readCode(text, rule.length, CodeChars::Any, QStringLiteral("图书条码号"),
-        libraryLabelForm(rule.settingsFile));
+        [&rule] { return libraryLabelForm(rule.settingsFile); });
 }
 
 CodeReading readCopyCode(const AppState &state, const QString &text)

@@ -38,7 +38,10 @@ struct CodeReading
 // Reads `text` as a code of at most `length` characters that `chars` takes (`what` names
 // the code in the refusal, "图书条码号"): a text that fits is the code; a longer one that
 // is a label of the code in `form` (shell/printed_code.h) is that code; anything else is
-// refused whole. An empty text reads as an empty code.
+// refused whole. An empty text reads as an empty code. `form` is asked only for a text longer
+// than a code: the scans of codes, nearly all of them, need no label form.
+CodeReading readCode(const QString &text, int length, CodeChars chars, const QString &what,
+    const std::function<LabelForm()> &form);
 CodeReading readCode(
     const QString &text, int length, CodeChars chars, const QString &what, LabelForm form);
 

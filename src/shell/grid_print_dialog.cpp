@@ -59,7 +59,11 @@ QList<OfferedColumn> GridPrintDialog::gridOffered() const
 
 void GridPrintDialog::FormActivate()
 {
-    setOffered(gridOffered());
+    // Measured once: the modal dialog is activated again after every preview, and the list
+    // behind it does not change meanwhile.
+    if (!m_listed)
+        m_listed = gridOffered();
+    setOffered(*m_listed);
     const IniFile ini(m_state.settingsFile());
     const PrintPageSettings settings
         = PrintPageSettings::read(ini, m_params.GridPrintKey, m_params.GridPrintTitle);

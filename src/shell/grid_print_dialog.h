@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QSqlQueryModel;
 class QTableView;
 
@@ -61,6 +63,7 @@ private:
     GridPrintParams m_params;
     const AppState &m_state;
     ListFieldTypes m_types;
+    std::optional<QList<OfferedColumn>> m_listed; // the grid's columns, measured once
 };
 
 } // namespace lectora

@@ -64,7 +64,8 @@ ListPrintDialog::ListPrintDialog(
     ButtonExport->setToolTip(QStringLiteral("导出数据到Excel表格"));
     ButtonExport->setVisible(params.ListPrintExport);
 
-    setOffered(gridOffered());
+    m_listed = gridOffered();
+    setOffered(m_listed);
     const IniFile ini(state.settingsFile());
     const PrintPageSettings settings
         = PrintPageSettings::read(ini, params.ListPrintKey, params.ListPrintTitle);
@@ -119,7 +120,7 @@ int ListPrintDialog::newColumnWidth(const OfferedColumn &column) const
 
 void ListPrintDialog::selectAll()
 {
-    QList<OfferedColumn> all = gridOffered();
+    QList<OfferedColumn> all = m_listed;
     for (OfferedColumn &o : all)
         o.field = o.field.toLower();
     setOffered(all);
@@ -135,7 +136,7 @@ void ListPrintDialog::selectAll()
 
 void ListPrintDialog::clearAll()
 {
-    setOffered(gridOffered());
+    setOffered(m_listed);
     setPrintColumns({});
 }
 

@@ -69,6 +69,9 @@ private:
     QList<OfferedColumn> gridOffered() const;
 
     ListPrintParams m_params;
+    // The grid's columns measured once, when the dialog opens: the list does not change
+    // while it is up, and "全选" and "清除" start from them again.
+    QList<OfferedColumn> m_listed;
     const AppState &m_state;
     QSqlDatabase m_db;
     ListFieldTypes m_types;

@@ -2,6 +2,7 @@
 
 #include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/work_progress.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/grid_export.h"
@@ -27,6 +28,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lectora {
 
 namespace {
@@ -46,7 +50,8 @@ QString gridPicture(const QTableView *grid, int column)
 namespace {
 
 // One offered column's values as they are read, row by row: only the longest texts are
-// kept (widestValueWidth measures no others) and, under a number, the sum.
+// kept (widestValueWidth measures no others) and, under a number, the sum and the largest
+// magnitude.
 struct ValueMeasure
 {
     OfferedColumn *column = nullptr;
@@ -55,21 +60,27 @@ struct ValueMeasure
     QString format;
     LongestTexts widest;
     double sum = 0;
+    double largest = 0;
 
     void add(const QVariant &value)
     {
         widest.add(report::displayText(value, format));
-        sum += value.toDouble();
+        const double number = value.toDouble();
+        sum += number;
+        largest = std::max(largest, std::abs(number));
     }
 
-    void finish()
+    // `sampled`: whether every row was measured; else the sum printed under the column is
+    // taken as wide as `rows` rows of the largest value measured would make it.
+    void finish(bool sampled, qint64 rows)
     {
+        const double total = sampled ? sum : largest * double(std::max<qint64>(rows, 1));
         // The sum a report prints under the column: its thousands and its fen.
         QStringList texts = widest.texts();
         if (isDecimalType(type))
-            texts << report::formatNumeric(QStringLiteral("#,##0.00"), sum);
+            texts << report::formatNumeric(QStringLiteral("#,##0.00"), total);
         else if (isIntegerType(type))
-            texts << report::formatNumeric(QStringLiteral("#,##0"), qint64(sum));
+            texts << report::formatNumeric(QStringLiteral("#,##0"), qint64(total));
         column->valueWidth = widestValueWidth(texts);
     }
 };
@@ -94,17 +105,38 @@ QList<ValueMeasure> valueMeasures(QList<OfferedColumn> &offered, const QSqlRecor
 
 } // namespace
 
+QList<int> measuredRowNumbers(const QSqlQueryModel &rows, const QTableView *grid)
+{
+    // The rows the model holds already, never more: a long list holds a few pages, and
+    // reading it to its end for a width would stall the window for minutes.
+    QList<int> numbers;
+    const int held = rows.rowCount();
+    for (int r = 0; r < std::min(held, kMeasuredRows); ++r)
+        numbers << r;
+    if (grid && grid->model() == &rows && grid->isVisible()) {
+        const int first = std::max(grid->rowAt(0), 0);
+        int last = grid->rowAt(grid->viewport()->height() - 1);
+        if (last < 0)
+            last = held - 1;
+        for (int r = std::max(first, kMeasuredRows); r <= std::min(last, first + kMeasuredRows);
+             ++r)
+            numbers << r;
+    }
+    return numbers;
+}
+
 void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
     const QTableView *grid, const ListFieldTypes &types)
 {
-    while (rows.canFetchMore())
-        rows.fetchMore();
     QList<ValueMeasure> measures = valueMeasures(offered, rows.record(), grid, types);
-    for (ValueMeasure &m : measures) {
-        for (int r = 0; r < rows.rowCount(); ++r)
+    const QList<int> numbers = measuredRowNumbers(rows, grid);
+    // Row by row, so that a keyed list reads each of its pages once.
+    for (int r : numbers)
+        for (ValueMeasure &m : measures)
             m.add(rows.data(rows.index(r, m.index), Qt::EditRole));
-        m.finish();
-    }
+    const bool everyRow = !rows.canFetchMore() && numbers.size() >= rows.rowCount();
+    for (ValueMeasure &m : measures)
+        m.finish(everyRow, rows.rowCount());
 }
 
 QList<OfferedColumn> measuredOver(QList<OfferedColumn> offered,
@@ -116,11 +148,16 @@ QList<OfferedColumn> measuredOver(QList<OfferedColumn> offered,
     try {
         QSqlQuery rows = read();
         QList<ValueMeasure> measures = valueMeasures(offered, rows.record(), nullptr, types);
-        while (rows.next())
+        // A whole catalogue is read in a second or more: the wait box shows it moving.
+        WorkProgress work(kReadingRows);
+        qint64 read = 0;
+        while (rows.next()) {
             for (ValueMeasure &m : measures)
                 m.add(rows.value(m.index));
+            work.step(++read);
+        }
         for (ValueMeasure &m : measures)
-            m.finish();
+            m.finish(true, 0);
     } catch (const DbError &error) {
         // The columns stay as offered: the preview or print that follows reads the rows
         // again and tells why they fail. The log keeps this first reason.

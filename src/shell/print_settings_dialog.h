@@ -40,9 +40,16 @@ bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<Pr
 // they print as shown; empty when it has none.
 QString gridPicture(const QTableView *grid, int column);
 
-// Each offered column's valueWidth and text from the rows of `rows`: their texts as the
-// list report prints them (the grid's picture, money with its fen) and, under a number,
-// the sum.
+// The rows a print dialog measures its columns over, whatever the list's length: the first
+// kMeasuredRows rows the list holds and those `grid` shows of it.
+constexpr int kMeasuredRows = 512;
+QList<int> measuredRowNumbers(const QSqlQueryModel &rows, const QTableView *grid);
+
+// Each offered column's valueWidth and text from the rows measuredRowNumbers() gives: their
+// texts as the list report prints them (the grid's picture, money with its fen) and, under
+// a number, the sum (when only some rows were measured, as wide as the list's rows of its
+// largest value measured would make it). The widths are where the operator starts from: he
+// drags a column wider where a later row needs it.
 void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
     const QTableView *grid, const ListFieldTypes &types);
 

@@ -2,7 +2,13 @@
 
 #include "platform/ini_file.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace lectora {
 
@@ -76,11 +82,68 @@ QString zeroPadded(const QString &code, int minimum)
     return QString(minimum - code.size(), QLatin1Char('0')) + code;
 }
 
+namespace {
+
+// What tells one state of a file from another without reading it: every write of the
+// settings replaces the file whole (a new file under the old name), so a change from this
+// program or another one shows in these.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+
+    bool operator==(const FileStamp &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const QString &fileName)
+{
+    FileStamp stamp;
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(fileName).constData(), &info) == 0) {
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.modified = info.st_mtim;
+    }
+    return stamp;
+}
+
+} // namespace
+
 LabelForm libraryLabelForm(const QString &settingsFile)
 {
+    // Asked at the counters for a scan longer than a code: the file, which grows as
+    // windows keep their layouts in it, is read and decoded again only once it has
+    // changed.
+    struct Known
+    {
+        QString file;
+        FileStamp stamp;
+        LabelForm form = LabelForm::AsItself;
+    };
+    static std::mutex guard;
+    static std::optional<Known> known;
+    const FileStamp stamp = stampOf(settingsFile);
+    const std::lock_guard lock(guard);
+    if (known && known->file == settingsFile && known->stamp == stamp)
+        return known->form;
     const IniFile ini(settingsFile);
-    return labelFormOf(ini.readInteger(kLabelKindSection, kLabelKindKey, kDefaultLabelKind),
-        ini.readInteger(kLabelKindSection, kLabelLengthKey, kDefaultLabelLength));
+    const LabelForm form
+        = labelFormOf(ini.readInteger(kLabelKindSection, kLabelKindKey, kDefaultLabelKind),
+            ini.readInteger(kLabelKindSection, kLabelLengthKey, kDefaultLabelLength));
+    // Stamped before it was read: a write meanwhile is read again at the next scan.
+    known = Known { settingsFile, stamp, form };
+    return form;
 }
 
 QString codeOfPrintedForm(const QString &scanned, int length, LabelForm form)

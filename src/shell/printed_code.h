@@ -69,8 +69,9 @@ inline const QString kLabelLengthKey = QStringLiteral("TXMCD");
 constexpr int kDefaultLabelKind = 1;
 constexpr int kDefaultLabelLength = 8;
 
-// The form of the labels the library prints, as stored in `settingsFile`; read each time,
-// so that a kind chosen at one desk holds at every counter from its next scan on.
+// The form of the labels the library prints, as stored in `settingsFile`: read again whenever
+// the file has changed since it was last read (a look at its size, time and identity, not
+// its text), so that a kind chosen at one desk holds at every counter from its next scan on.
 LabelForm libraryLabelForm(const QString &settingsFile);
 
 // The code whose label, in `form`, reads as `scanned`, longer than a code of `length`

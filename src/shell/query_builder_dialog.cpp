@@ -16,6 +16,7 @@
 #include "platform/sql_query.h"
 #include "shell/read_only_grid.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -333,6 +334,7 @@ bool QueryBuilderDialog::search()
     m_searched = true;
     std::unique_ptr<WaitBox> wait(ShowWaitBox(
         QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_pubDir));
+    keepGridsBehind();
     m_target->clear();
     m_statement.reset();
     try {
@@ -340,12 +342,13 @@ bool QueryBuilderDialog::search()
         for (const QueryField &f : std::as_const(m_fields))
             allowed << f.field;
         const BuiltStatement statement = buildStatement(allowed);
-        // A list that may be long reads its one table's rows by their keys.
-        if (auto *keyed = qobject_cast<KeyedListModel *>(m_target))
+        // A list that may be long reads its one table's rows by their keys, those drawn.
+        if (auto *keyed = qobject_cast<KeyedListModel *>(m_target)) {
             keyed->setStatement(statement, { QStringLiteral("rowid") });
-        else
+        } else {
             m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_target);
+            fetchAllRows(*m_target);
+        }
         m_statement = statement;
     } catch (const QueryBuildError &error) {
         wait.reset();
@@ -357,8 +360,29 @@ bool QueryBuilderDialog::search()
         m_target->clear();
         throw error.withLead(kRelationError);
     }
+    for (const GridBehind &behind : std::as_const(m_behind))
+        if (behind.grid)
+            applyGridColumns(behind.grid, behind.columns);
     showResultColumns();
     return true;
+}
+
+void QueryBuilderDialog::keepGridsBehind()
+{
+    // The caller's own grids over the model it lends the builder: while the builder lists
+    // its rows in it they keep the caller's columns and captions, never the rows' bare
+    // field names and keys.
+    if (m_behindKnown)
+        return;
+    m_behindKnown = true;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *grid = qobject_cast<QTableView *>(widget);
+        if (!grid || grid == DBGridcxjg || grid->model() != m_target)
+            continue;
+        const QList<GridColumn> columns = gridColumns(grid);
+        if (!columns.isEmpty())
+            m_behind << GridBehind { grid, columns };
+    }
 }
 
 void QueryBuilderDialog::showResultColumns()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "query_builder.h"
+#include "shell/grid_columns.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 
@@ -126,6 +128,7 @@ private:
     void pickRelation(int index);
     void padCardNumber();
     void showConditionLines(int current);
+    void keepGridsBehind();
 
     QString m_pubDir;
     int m_cardNoLength = 0; // typed card numbers are padded to it
@@ -133,6 +136,13 @@ private:
     std::optional<BuiltStatement> m_statement;
     bool m_searched = false;
     bool m_picked = false;
+    struct GridBehind
+    {
+        QPointer<QTableView> grid;
+        QList<GridColumn> columns;
+    };
+    QList<GridBehind> m_behind; // the caller's grids over the target, with their columns
+    bool m_behindKnown = false;
 };
 
 // The typed call: shows the builder modally. Returns the statement of the search the

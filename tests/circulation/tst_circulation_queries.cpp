@@ -12,9 +12,11 @@
 #include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -69,6 +71,19 @@ template <typename Builder> int searchAll(QDialog &d)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     dialog.Button1->click();
     return dialog.result();
+}
+
+// The captions of the columns `grid` shows, in their order.
+QStringList shownCaptions(const QTableView *grid)
+{
+    QStringList captions;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            captions << grid->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    return captions;
 }
 
 } // namespace
@@ -289,8 +304,35 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     window.resize(900, 500);
 
     window.PageControl1->setCurrentIndex(CirculationQueriesWindow::Titles);
-    ui.onDialog(searchAll<QueryBuilderDialog>);
+    window.show();
+    const QStringList behindBefore = shownCaptions(window.DBGrid2);
+    QVERIFY(behindBefore.contains(QString("馆藏剩余")));
+    // While the builder shows what it found, its grid and the window's behind it show
+    // the dictionary's captions, never the fields' names nor the key Mey.
+    QStringList preview;
+    QStringList behind;
+    ui.onDialog([&](QDialog &d) {
+        auto &dialog = static_cast<QueryBuilderDialog &>(d);
+        dialog.show();
+        QTabBar *tabs = dialog.PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        preview = shownCaptions(dialog.DBGridcxjg);
+        behind = shownCaptions(window.DBGrid2);
+        dialog.Button1->click();
+        return dialog.result();
+    });
     window.SpeedButtonzx->click();
+    QVERIFY2(preview.contains(QString("正题名")), qPrintable(preview.join(' ')));
+    for (const QString &caption : std::as_const(preview))
+        QVERIFY2(!caption.contains(QRegularExpression("^[A-Za-z_]+$")), qPrintable(caption));
+    // Behind it, the window's columns in their order; the count of copies on the shelf,
+    // which the window works out, comes back with the window's own list.
+    QStringList behindExpected = behindBefore;
+    behindExpected.removeAll(QString("馆藏剩余"));
+    QCOMPARE(behind, behindExpected);
+    QCOMPARE(shownCaptions(window.DBGrid2), behindBefore);
+    // The list holds its keys and the rows drawn.
+    QVERIFY(window.Querytsgc()->keyed());
     QCOMPARE(window.Querytsgc()->rowCount(), 1);
     QCOMPARE(cell(window.Querytsgc(), 0, "GCSY"), QString("2"));
 

@@ -4,15 +4,18 @@
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
+#include "platform/statement_progress.h"
 #include "platform/table_schema.h"
 #include "sample_library.h"
 #include "test_tree.h"
 
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 using namespace lectora;
@@ -79,6 +82,65 @@ private slots:
         execSql(tree.db(), "INSERT INTO TSG_DZBM (BMDH, BMMC) VALUES ('ZZ', '新部门')");
         QVERIFY(scalar(tree.db(), "SELECT MAX(Mey) FROM TSG_DZBM").toInt()
             > before.value("TSG_DZBM").size());
+    }
+
+    // The planner's statistics and each table's last AUTOINCREMENT key are as they were
+    // before the run: a key of a deleted row is not given again, and a table that never
+    // had a row gets no sequence row.
+    void statisticsAndSequencesAreKept()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 7, 0 });
+        execSql(tree.db(), "DELETE FROM TSG_TSLT WHERE Mey = (SELECT MAX(Mey) FROM TSG_TSLT)");
+        execSql(tree.db(), "ANALYZE");
+        const char *statistics = "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx";
+        const char *sequences = "SELECT name, seq FROM sqlite_sequence ORDER BY name";
+        const auto rows = [&](const char *sql) {
+            QStringList lines;
+            QSqlQuery q = execSql(tree.db(), sql);
+            while (q.next())
+                lines << q.value(0).toString() + '|' + q.value(1).toString() + '|'
+                        + q.value(2).toString();
+            return lines;
+        };
+        const QStringList statsBefore = rows(statistics);
+        const QStringList seqBefore = rows(sequences);
+        QVERIFY(statsBefore.size() > 20);
+        QVERIFY(seqBefore.size() > 3);
+
+        DataReorganisation reorganisation(tree.db());
+        QVERIFY(reorganisation.run());
+        QCOMPARE(rows(statistics), statsBefore);
+        QCOMPARE(rows(sequences), seqBefore);
+    }
+
+    // The tables are rebuilt away from the window's thread and its connection: the window
+    // goes on moving while one step of the engine takes seconds.
+    void windowRebuildsOnAConnectionOfItsOwn()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        ScriptedInteraction ui;
+        QPointer<DataReorganisationWindow> window = new DataReorganisationWindow(tree.db());
+        window->show();
+        QMutex guard;
+        int copiesHere = 0;
+        QThread *here = QThread::currentThread();
+        setStatementListener([&](QStringView sql) {
+            const QMutexLocker lock(&guard);
+            if (sql.startsWith(u"INSERT INTO") && QThread::currentThread() == here)
+                ++copiesHere;
+        });
+        const auto stop = qScopeGuard([] { setStatementListener({}); });
+        QTest::mouseClick(window->BitBtnOk, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QCOMPARE(ui.texts().size(), 1);
+        QCOMPARE(copiesHere, 0);
+        // The same rebuild on the window's connection is seen copying its tables.
+        DataReorganisation(tree.db()).run();
+        QVERIFY(copiesHere > 10);
     }
 
     void dictionaryThatGainedAndLostAFieldKeepsTheRows()

@@ -74,6 +74,7 @@ private slots:
     void pagesBreakAbovePageFooter();
     void summaryMovesToANewPageWhenFull();
     void groupSumsAndGrandTotal();
+    void runningTotalsReadEachRowOnce();
     void pageNumbers();
     void firstHeaderAndLastFooterOptions();
     void columnsKeepTheirPlaceAndWidth();
@@ -279,6 +280,58 @@ void TestReport::summaryMovesToANewPageWhenFull()
     const Document room = layout(r, numbered(15));
     QCOMPARE(rowsPerPage(room), (QList<int> { 8, 7 }));
     QCOMPARE(textsOf(room.pages.at(1), BandKind::Summary), QStringList { "15" });
+}
+
+// Rows that keep how far back from the furthest row read so far a read went.
+class ForwardRows : public TableRows
+{
+public:
+    using TableRows::TableRows;
+    QVariant value(int row, int column) const override
+    {
+        furthest = std::max(furthest, row);
+        furthestBack = std::max(furthestBack, furthest - row);
+        return TableRows::value(row, column);
+    }
+    mutable int furthest = 0;
+    mutable int furthestBack = 0;
+};
+
+// The summary's totals of every row are taken as the rows go by, not by reading the rows
+// again from the first once the last is laid out: a long list, which holds only the pages
+// of rows drawn last, would be read again from its start for each total.
+void TestReport::runningTotalsReadEachRowOnce()
+{
+    constexpr int kRows = 3000;
+    ForwardRows rows({ QStringLiteral("N"), QStringLiteral("PRICE") });
+    for (int i = 1; i <= kRows; ++i)
+        rows.addRow({ i, i % 3 == 0 ? QVariant() : QVariant(i * 0.5) });
+    Report r = squarePage();
+    r.rowsPerPage = 5;
+    r.detail.height = 20;
+    r.detail.add(Element::dataField(QRectF(0, 0, 100, 20), QStringLiteral("N")));
+    // The page's own total, of its rows.
+    r.pageFooter.height = 20;
+    r.pageFooter.add(
+        Element::aggregate(QRectF(0, 0, 100, 20), AggregateFunction::Sum, "PRICE", "0.00"));
+    r.summary.height = 20;
+    r.summary.add(Element::aggregate(QRectF(0, 0, 100, 20), AggregateFunction::Sum, "N", "0"));
+    r.summary.add(
+        Element::aggregate(QRectF(0, 0, 100, 20), AggregateFunction::Average, "PRICE", "0.000"));
+    const Document doc = layout(r, rows);
+    QVERIFY2(rows.furthestBack < r.rowsPerPage, qPrintable(QString::number(rows.furthestBack)));
+    // Rows 6 to 10 but 6 and 9 on page 2.
+    QCOMPARE(textsOf(doc.pages.at(1), BandKind::PageFooter), QStringList { "12.50" });
+    double prices = 0;
+    int priced = 0;
+    for (int i = 1; i <= kRows; ++i)
+        if (i % 3 != 0) {
+            prices += i * 0.5;
+            ++priced;
+        }
+    QCOMPARE(textsOf(doc.pages.last(), BandKind::Summary),
+        (QStringList { QString::number(qint64(kRows) * (kRows + 1) / 2),
+            QString::number(prices / priced, 'f', 3) }));
 }
 
 void TestReport::groupSumsAndGrandTotal()

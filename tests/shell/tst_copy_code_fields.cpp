@@ -14,6 +14,7 @@
 #include "printing/holdings_search.h"
 #include "shell/code_field.h"
 #include "shell/locate_dialog.h"
+#include "shell/printed_code.h"
 #include "shell/text_routines.h"
 #include "shell/window_registry.h"
 #include "statistics/holdings_search_dialogs.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQueryModel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -152,6 +154,7 @@ private slots:
     void initTestCase();
     void aScanIsTakenWholeOrRefused_data();
     void aScanIsTakenWholeOrRefused();
+    void labelKindFollowsTheSettingsFile();
 
 private:
     WindowRegistry m_registry;
@@ -382,6 +385,56 @@ void TestCopyCodeFields::aScanIsTakenWholeOrRefused()
                 QStringLiteral("took “%1”, told: %2").arg(result, told.join(QLatin1Char('|')))));
         QVERIFY2(result.isEmpty(), qPrintable(result));
     }
+}
+
+// The kind of label the library prints holds from the next scan on after any change of the
+// settings file, whatever else the file holds and however little the change is; a code
+// of the library's length needs no kind at all.
+void TestCopyCodeFields::labelKindFollowsTheSettingsFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tsgcshcs.ini"));
+    // Codes of 7 digits, whose Interleaved 2 of 5 labels carry a leading "0".
+    const CopyCodeRule rule { 7, file };
+    const QString interleaved = QStringLiteral("01234567");
+    const QString code = QStringLiteral("1234567");
+    auto kind = [&](int k) {
+        IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), k);
+    };
+    // No file: labels as installed, of 8-digit codes, which are drawn as they are.
+    QCOMPARE(libraryLabelForm(file), LabelForm::AsItself);
+    QVERIFY(!readCopyCode(rule, interleaved).ok());
+    IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), 7);
+    QCOMPARE(libraryLabelForm(file), LabelForm::Interleaved);
+    QCOMPARE(readCopyCode(rule, interleaved).code, code);
+    // One digit for another, the file's length unchanged, at once after the last read.
+    for (int round = 0; round < 3; ++round) {
+        kind(9);
+        QCOMPARE(libraryLabelForm(file), LabelForm::Ean);
+        QVERIFY(!readCopyCode(rule, interleaved).ok());
+        kind(1);
+        QCOMPARE(libraryLabelForm(file), LabelForm::Interleaved);
+        QCOMPARE(readCopyCode(rule, interleaved).code, code);
+    }
+    // Other windows' layouts written in between change nothing of it.
+    IniFile(file).writeString(
+        QStringLiteral("Formtsgtest"), QStringLiteral("LLNAME"), QStringLiteral("SSH;80^"));
+    QCOMPARE(libraryLabelForm(file), LabelForm::Interleaved);
+    // The file gone: the kind as installed again.
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(libraryLabelForm(file), LabelForm::AsItself);
+    // A code no longer than the library's is taken as it is, the kind never asked for.
+    int asked = 0;
+    const auto form = [&] {
+        ++asked;
+        return LabelForm::Interleaved;
+    };
+    QCOMPARE(readCode(QStringLiteral("123456"), 7, CodeChars::Any, {}, form).code,
+        QStringLiteral("123456"));
+    QCOMPARE(readCode(code, 7, CodeChars::Any, {}, form).code, code);
+    QCOMPARE(asked, 0);
+    QCOMPARE(readCode(interleaved, 7, CodeChars::Any, {}, form).code, code);
+    QCOMPARE(asked, 1);
 }
 
 QTEST_MAIN(TestCopyCodeFields)

@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -186,6 +187,36 @@ private slots:
         QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("改了"));
         QCOMPARE(model.index(2, 1).data(), QVariant());
         QCOMPARE(model.index(3, 1).data().toString(), QStringLiteral("K12"));
+    }
+
+    // Of the pages held, the one drawn longest ago goes first: the page just drawn (the
+    // rows in view) stays, whether it was read now or held already, and is not read again.
+    void pageDrawnLastIsKept()
+    {
+        QStringListModel model;
+        RowPages pages(3);
+        QList<int> reads;
+        const auto draw = [&](int number) {
+            const RowPages::Rows *rows = pages.page(
+                number, &model,
+                [&] {
+                    reads << number;
+                    return RowPages::Rows { { number } };
+                },
+                [](const DbError &) { return QString(); }, [](const QString &) {});
+            QVERIFY(rows);
+            QCOMPARE(rows->value(0).value(0).toInt(), number);
+        };
+        for (int number : { 0, 1, 2, 0, 3, 0, 4, 3, 0 })
+            draw(number);
+        // 3 dropped 1 (0 drawn after it), 4 dropped 2, and 0 and 3 were held since.
+        QCOMPARE(reads, QList<int>({ 0, 1, 2, 3, 4 }));
+        QVERIFY(pages.held(0) && pages.held(3) && pages.held(4));
+        QVERIFY(!pages.held(1) && !pages.held(2));
+        // The page read last stays when the next one comes.
+        draw(5);
+        QVERIFY(pages.held(5) && pages.held(0) && pages.held(3));
+        QCOMPARE(pages.rows(), 3);
     }
 
     // A query set on the model from outside (the query builder's preview) is read as a

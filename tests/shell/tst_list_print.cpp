@@ -7,7 +7,9 @@
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
 #include "platform/sql_query.h"
+#include "platform/statement_progress.h"
 #include "platform/table_schema.h"
+#include "shell/keyed_list_model.h"
 #include "test_tree.h"
 
 #include <QComboBox>
@@ -135,6 +137,8 @@ private slots:
     void gridDialogAllAndClear();
     void gridDialogColumnsFitThePage();
     void gridDialogMissingField();
+    void measuringReadsBoundedRows_data();
+    void measuringReadsBoundedRows();
 
     void rangeSelection_data();
     void rangeSelection();
@@ -464,6 +468,69 @@ void TestListPrint::gridDialogSavesOnPreview()
         QCOMPARE(columnFields(dialog), (QStringList { "FIXTM", "FBS" }));
         QCOMPARE(itemTexts(dialog.CheckListBoxzd, true), (QStringList { "正题名", "册数" }));
     }
+}
+
+void TestListPrint::measuringReadsBoundedRows_data()
+{
+    QTest::addColumn<bool>("listDialog");
+    QTest::addColumn<bool>("keyed");
+    for (bool listDialog : { true, false })
+        for (bool keyed : { true, false })
+            QTest::addRow(
+                "%s dialog, %s list", listDialog ? "list" : "grid", keyed ? "keyed" : "query")
+                << listDialog << keyed;
+}
+
+// Opening the dialog and "全选" and "清除" read the same few rows of a list of a thousand
+// rows and of one of twenty thousand: never the list to its end, per column or at all.
+void TestListPrint::measuringReadsBoundedRows()
+{
+    QFETCH(bool, listDialog);
+    QFETCH(bool, keyed);
+    QList<int> readsPerLength;
+    for (int rows : { 1000, 20000 }) {
+        execSql(m_tree->db(), "DELETE FROM TSG_FIX");
+        execSql(m_tree->db(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO TSG_FIX (FIXTM, FBS, DJ, YSRQ) "
+            "SELECT '书名' || i, i % 7, 1.5, '2024-03-01' FROM n",
+            { rows });
+        KeyedListModel model(m_tree->db());
+        const QString sql = "SELECT FIXTM, FBS, DJ, YSRQ FROM TSG_FIX ORDER BY Mey";
+        if (keyed)
+            model.setStatement({ sql, {} }, { "rowid" });
+        else
+            model.setQuery(execScrollableSql(m_tree->db(), sql));
+        QTableView grid;
+        grid.setModel(&model);
+        const int held = model.rowCount();
+        int reads = 0;
+        setStatementListener([&](QStringView statement) {
+            if (statement.contains(u"TSG_FIX") && !statement.contains(u"fsysdata"))
+                ++reads;
+        });
+        const auto stop = qScopeGuard([] { setStatementListener({}); });
+        std::unique_ptr<PrintSettingsDialog> dialog;
+        if (listDialog)
+            dialog = std::make_unique<ListPrintDialog>(
+                ListPrintParams { "FORMTEST", &grid, &model, "图书清单", "TSG_FIX" },
+                m_tree->state(), m_tree->db());
+        else
+            dialog = std::make_unique<GridPrintDialog>(
+                GridPrintParams { "TSGCBS", &grid, &model, "出版社清单" }, m_tree->state(),
+                m_tree->db());
+        dialog->ButtonAll->click();
+        dialog->ButtonClear->click();
+        dialog->ButtonAll->click();
+        setStatementListener({});
+        QCOMPARE(dialog->printColumns().size(), 4);
+        // A list read as a plain query model is not read on either.
+        QCOMPARE(model.rowCount(), held);
+        readsPerLength << reads;
+    }
+    QCOMPARE(readsPerLength.first(), readsPerLength.last());
+    QVERIFY2(readsPerLength.last() <= kMeasuredRows / KeyedListModel::kPageRows + 1,
+        qPrintable(QString::number(readsPerLength.last())));
 }
 
 void TestListPrint::gridDialogAllAndClear()

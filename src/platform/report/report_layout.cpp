@@ -55,6 +55,32 @@ bool isIntegral(const QVariant &v)
     }
 }
 
+// The sum, count and kind of the values an aggregate has taken so far.
+struct Totals
+{
+    qint64 whole = 0;
+    long double fractional = 0;
+    bool integral = true;
+    qint64 counted = 0;
+
+    void add(const QVariant &v)
+    {
+        if (v.isNull() || !v.isValid())
+            return;
+        if (isIntegral(v)) {
+            whole += v.toLongLong();
+        } else {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok)
+                return;
+            fractional += d;
+            integral = false;
+        }
+        ++counted;
+    }
+};
+
 QRectF autoSized(
     const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment alignment)
 {
@@ -112,6 +138,14 @@ public:
         m_groupStart = QList<int>(levels, 0);
         QVariantList keys(levels);
 
+        // The totals of every row so far (the summary's, a page footer's running ones) are
+        // kept as the rows go by: summed again for each page or column, a long list would
+        // be read again from its start each time.
+        for (const Band *band : { &m_report.title, &m_report.pageHeader, &m_report.columnHeader,
+                 &m_report.detail, &m_report.summary, &m_report.pageFooter })
+            for (const Element &e : band->elements)
+                if (e.kind == ElementKind::Aggregate && !e.field.isEmpty())
+                    m_soFar.insert(column(e.field), Totals());
         startPage(count > 0 ? 0 : -1);
         WorkProgress work(QStringLiteral("正在排版，第%1/%2条记录..."));
         for (int r = 0; r < count; ++r) {
@@ -139,6 +173,8 @@ public:
             }
             keys = rowKeys;
             m_processed = r + 1;
+            for (auto it = m_soFar.begin(); it != m_soFar.end(); ++it)
+                it->add(m_rows.value(r, it.key()));
             flowBand(m_report.detail, BandKind::Detail, r, { 0, m_processed, nullptr }, true);
             m_lastRow = r;
         }
@@ -465,27 +501,19 @@ private:
         const qsizetype rowCount = scope.rows ? scope.rows->size() : scope.to - scope.from;
         if (e.function == AggregateFunction::Count && col < 0)
             return formatNumeric(e.format, qint64(rowCount));
-        qint64 whole = 0;
-        long double fractional = 0;
-        bool integral = true;
-        qint64 counted = 0;
-        for (qsizetype i = 0; i < rowCount; ++i) {
-            const int r = scope.rows ? scope.rows->at(i) : scope.from + int(i);
-            const QVariant v = col < 0 ? QVariant() : m_rows.value(r, col);
-            if (v.isNull() || !v.isValid())
-                continue;
-            if (isIntegral(v)) {
-                whole += v.toLongLong();
-            } else {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                if (!ok)
-                    continue;
-                fractional += d;
-                integral = false;
-            }
-            ++counted;
+        Totals totals;
+        const auto kept = m_soFar.constFind(col);
+        if (!scope.rows && scope.from == 0 && scope.to == m_processed
+            && kept != m_soFar.constEnd()) {
+            totals = *kept;
+        } else {
+            for (qsizetype i = 0; i < rowCount && col >= 0; ++i)
+                totals.add(m_rows.value(scope.rows ? scope.rows->at(i) : scope.from + int(i), col));
         }
+        const qint64 whole = totals.whole;
+        const long double fractional = totals.fractional;
+        const bool integral = totals.integral;
+        const qint64 counted = totals.counted;
         switch (e.function) {
         case AggregateFunction::Count:
             return formatNumeric(e.format, counted);
@@ -520,6 +548,7 @@ private:
     int m_rowsOnPage = 0;
     int m_rowsPrinted = 0;
     int m_processed = 0; // rows taken from the source so far
+    QHash<int, Totals> m_soFar; // by column: the totals of the rows taken so far
     int m_lastRow = -1;
     QList<int> m_groupStart;
 };
