@@ -5,6 +5,7 @@
 // clicked: nothing is posted that was not shown, and the refusal is heard.
 #include "app/all_windows.h"
 #include "circulation_fixture.h"
+#include "counting_interaction.h"
 #include "outside_tools.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -35,17 +36,6 @@ QString cardCode(int n)
 {
     return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0'));
 }
-
-// The program's boxes, its refusals counted.
-struct CountingInteraction : WidgetInteraction
-{
-    int beeps = 0;
-    CountingInteraction() { Interaction::install(this); }
-    ~CountingInteraction() override { Interaction::install(nullptr); }
-    CountingInteraction(const CountingInteraction &) = delete;
-    CountingInteraction &operator=(const CountingInteraction &) = delete;
-    void beep() override { ++beeps; }
-};
 
 // Counts the clicks the program has taken, as KeysTaken counts the keys.
 class ClicksTaken : public QObject

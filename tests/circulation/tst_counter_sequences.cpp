@@ -15,6 +15,7 @@
 #include "circulation/renewal_window.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
+#include "counting_interaction.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -337,30 +338,6 @@ QHash<QString, Posting> postings(QSqlDatabase db)
 // The tables a counter writes, kept as they were stocked and put back after each sequence.
 const QStringList kWritten { QStringLiteral("TSG_TSLT"), QStringLiteral("TSG_TXM"),
     QStringLiteral("TSG_READER"), QStringLiteral("TSG_DZFK") };
-
-// The program's own boxes, its refusals counted.
-struct CountingInteraction : WidgetInteraction
-{
-    int beeps = 0;
-    int boxes = 0; // boxes and dialogs shown
-    CountingInteraction() { Interaction::install(this); }
-    ~CountingInteraction() override { Interaction::install(nullptr); }
-    CountingInteraction(const CountingInteraction &) = delete;
-    CountingInteraction &operator=(const CountingInteraction &) = delete;
-    void beep() override { ++beeps; }
-    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
-        MessageIcon icon, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton defaultButton) override
-    {
-        ++boxes;
-        return WidgetInteraction::message(parent, title, text, icon, buttons, defaultButton);
-    }
-    int exec(QDialog &dialog) override
-    {
-        ++boxes;
-        return WidgetInteraction::exec(dialog);
-    }
-};
 
 // Plays sequences on one row's window, each on the library as stocked.
 class Player
