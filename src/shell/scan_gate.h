@@ -16,11 +16,13 @@ namespace lectora {
 // focus on a button or a list) go into the field the window waits in, are kept to be judged whole,
 // or are refused with a beep; and the Enter of a refused or kept scan presses nothing. It
 // is seen before the focused button sees it. A refusal holds for that scan alone: a click,
-// a character typed into a field or any other key ends it. In a window that waits for
-// scans in a field, a Space on a button is refused with a beep, never a press.
-// A scan typed into any other field of the window (a title, a name, days, an amount) is
-// recognised by its form on its Enter: it is taken back out of that field and goes, with its
-// Enter, to the code field its form calls for, or is refused with a beep.
+// a character typed into a field or any other key ends it. In a window that takes scans a
+// Space on a button is never a press: kept with the scan it begins where the window judges
+// scans whole, refused with a beep where a field waits. A character a field of the window
+// refuses (a letter in days, a blank in a code) beeps. A scan typed into any other field
+// of the window (a title, a name, days, an amount) is recognised by its form on its Enter:
+// it is taken back out of that field and goes, with its Enter, to the code field its form
+// calls for, or is refused with a beep.
 class ScanGate : public QObject
 {
 public:

@@ -4,11 +4,12 @@
 // (whose press takes the focus, as a real click does) through the program's real message
 // boxes, and after each event every loan, return, renewal, loss mark or fine written since
 // (read back from the SQLite tables) must name the copy and the reader the screen showed
-// just before the command that wrote it; a character the window did not take must beep.
+// just before the command that wrote it; a character the window did not take is kept for
+// its scan's Enter, which judges it, or is thrown away with a beep, never silently.
 //
-// The windows are rows of one table (kRows): a window, how it is made and started, its
-// code field, another field, its confirm button, where it shows the record it would post,
-// the statements that read what it posted, and the events that bring it to each state.
+// The windows are rows of one table (rows()): a window (how it is made and started, its code
+// field, another field, its confirm button, where it shows the record it would post), its
+// scans, and the events that bring it to each state; postings() reads what was written.
 #include "circulation/card_loss_window.h"
 #include "circulation/fines_window.h"
 #include "circulation/lending_window.h"
