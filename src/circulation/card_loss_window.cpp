@@ -76,7 +76,8 @@ CardLossWindow::CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *
 
     onAction(confirmButton, &QPushButton::clicked, this, &CardLossWindow::writeFlag);
     onAction(cancelButton, &QPushButton::clicked, this, &CardLossWindow::cancel);
-    onEntryEnded(cardEdit, [this](bool) { checkCard(); });
+    onEntered(cardEdit, [this] { checkCard(); });
+    guardShownRecord(confirmButton, { cardEdit });
     onAction(idDocumentEdit, &QLineEdit::returnPressed, this, [this] {
         if (confirmButton->isEnabled())
             confirmButton->setFocus();
@@ -124,7 +125,6 @@ void CardLossWindow::start(CardAction action)
     lossButton->setEnabled(action == CardAction::Loss);
     recoveryButton->setEnabled(action == CardAction::Recovery);
     promptTimer->start();
-    m_checked.clear();
     if (!m_picked.isEmpty()) {
         cardEdit->setText(m_picked.value(QStringLiteral("ZJNO")).toString());
         checkCard();
@@ -146,12 +146,11 @@ void CardLossWindow::toIdle()
 void CardLossWindow::checkCard()
 {
     const QString typed = cardEdit->text().trimmed();
-    if (typed.isEmpty() || typed == m_checked || !readerPanel->isEnabled())
+    if (typed.isEmpty() || !readerPanel->isEnabled())
         return;
     promptTimer->stop();
     statusBar->clearMessage();
     m_check = m_service.checkCard(typed, m_action);
-    m_checked = m_check.card;
     cardEdit->setText(m_check.card);
     if (!m_check.ok) {
         showMessage(this, m_check.message, MessageIcon::Information);
@@ -160,6 +159,7 @@ void CardLossWindow::checkCard()
     }
     showReader(&m_check.reader);
     confirmButton->setEnabled(true);
+    recordShown();
     confirmButton->setFocus();
 }
 
@@ -170,7 +170,6 @@ void CardLossWindow::writeFlag()
     // A failed write, told by the guarded action, ends the card's turn as a good one does.
     const auto done = qScopeGuard([this] {
         m_check = {};
-        m_checked.clear();
         toIdle();
         cancelButton->setEnabled(false);
         confirmButton->setEnabled(false);
@@ -198,7 +197,6 @@ void CardLossWindow::cancel()
     recoveryButton->setEnabled(true);
     cardEdit->clear();
     m_check = {};
-    m_checked.clear();
     showReader(nullptr);
 }
 

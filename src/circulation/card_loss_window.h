@@ -57,7 +57,6 @@ private:
     CardLossService m_service;
     CardAction m_action = CardAction::Loss;
     CardCheck m_check;
-    QString m_checked;
     QSqlQueryModel *m_query = nullptr;
     QSqlRecord m_picked; // the reader picked in the query's results
     bool m_blink = false;

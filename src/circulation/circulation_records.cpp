@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "shell/text_routines.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -256,6 +257,25 @@ CodeReading cardNumberAtCounter(const AppState &state, const QString &typed)
     if (reading.ok() && !reading.code.isEmpty())
         reading.code = PadNumber(reading.code, state.CardNoLength);
     return reading;
+}
+
+ScanKind scanKind(const AppState &state, const QString &typed)
+{
+    const QString text = normalisedCode(typed);
+    const auto all = [&text](bool (*is)(QChar)) {
+        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), is);
+    };
+    const bool digits = all([](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (digits && text.size() == state.BarcodeLength)
+        return ScanKind::Copy;
+    if (all([](QChar c) { return c < u'\x80' && c.isLetterOrNumber(); })
+        && text.size() == state.CardNoLength)
+        return ScanKind::Card;
+    if (text.size() > state.BarcodeLength && readCopyCode(state, text).ok())
+        return ScanKind::Copy;
+    if (text.size() > state.CardNoLength && cardNumberAtCounter(state, text).ok())
+        return ScanKind::Card;
+    return ScanKind::None;
 }
 
 bool findReaderByCard(ReaderByCard &result, QSqlDatabase db, const AppState &state,

@@ -109,6 +109,12 @@ CodeReading copyCodeAtCounter(QSqlDatabase db, const AppState &state, const QStr
 // A reader's card number typed or scanned, padded with "0" to the card number length.
 CodeReading cardNumberAtCounter(const AppState &state, const QString &typed);
 
+// What a run of characters typed into a field at a counter is by its form: a copy's code
+// (all the digits of one, or its printed label), a card (the whole length of a card
+// number, or its label), or neither (a title, a name, days or an amount typed by hand).
+enum class ScanKind { None, Copy, Card };
+ScanKind scanKind(const AppState &state, const QString &typed);
+
 struct ReaderByCard
 {
     bool ok = false;

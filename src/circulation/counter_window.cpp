@@ -8,6 +8,7 @@
 #include "shell/guarded_action.h"
 #include "shell/record_navigator.h"
 #include "shell/scan_gate.h"
+#include "shell/shown_record.h"
 #include "shell/tool_panel.h"
 
 #include <QApplication>
@@ -19,8 +20,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolButton>
-
-#include <QScopeGuard>
 
 #include <memory>
 #include <utility>
@@ -35,19 +34,53 @@ CounterWindow::CounterWindow(const QString &formName, const QString &caption, co
     , m_scanGate(new ScanGate(this,
           { .field = [this] { return scanField(); },
               .judges = [this] { return judgesScans(); },
-              .take = [this](const QString &scan) { takeScan(scan); } }))
+              .take = [this](const QString &scan) { takeScan(scan); },
+              .route = [this](QLineEdit *typedInto,
+                           const QString &scan) { return routeScan(typedInto, scan); } }))
 { }
 
 CounterWindow::~CounterWindow() = default;
 
-void CounterWindow::takeBarcodes(QLineEdit *edit) const
+void CounterWindow::takeBarcodes(QLineEdit *edit)
 {
     setUpCodeField(edit, 0, CodeChars::Any);
+    m_copyField = edit;
 }
 
-void CounterWindow::takeCardNumbers(QLineEdit *edit) const
+void CounterWindow::takeCardNumbers(QLineEdit *edit)
 {
     setUpCodeField(edit, 0, CodeChars::Any);
+    m_cardField = edit;
+}
+
+ScanGate::Route CounterWindow::routeScan(QLineEdit *typedInto, const QString &scan) const
+{
+    if (typedInto == m_copyField || typedInto == m_cardField)
+        return {};
+    QLineEdit *field = nullptr;
+    switch (scanKind(m_state, scan)) {
+    case ScanKind::None:
+        return {};
+    case ScanKind::Copy:
+        field = m_copyField;
+        break;
+    case ScanKind::Card:
+        field = m_cardField;
+        break;
+    }
+    // Refused while its box is off: the counter does not wait for it now.
+    return { true, field && field->isEnabled() && field->isVisible() ? field : nullptr };
+}
+
+void CounterWindow::guardShownRecord(QPushButton *confirm, QList<QLineEdit *> names)
+{
+    m_shown = new ShownRecordGuard(confirm, std::move(names));
+}
+
+void CounterWindow::recordShown()
+{
+    if (m_shown)
+        m_shown->shown();
 }
 
 void CounterWindow::takeScan(const QString &)
@@ -131,29 +164,9 @@ void CounterWindow::layOutSideBySide(QWidget *copyPanel, QWidget *readerPanel, Q
     body()->addWidget(commands);
 }
 
-void CounterWindow::onEntryEnded(QLineEdit *edit, std::function<void(bool byEnter)> check)
+void CounterWindow::onEntered(QLineEdit *edit, std::function<void()> check)
 {
-    struct Entry
-    {
-        bool checking = false; // its check runs (a box it raised took the focus)
-        bool entered = false; // the Enter's own editingFinished comes next
-    };
-    auto entry = std::make_shared<Entry>();
-    onAction(edit, &QLineEdit::returnPressed, this, [entry, check] {
-        entry->checking = true;
-        const auto done = qScopeGuard([&entry] {
-            entry->checking = false;
-            entry->entered = true;
-        });
-        check(true);
-    });
-    onAction(edit, &QLineEdit::editingFinished, this, [entry, check] {
-        if (entry->checking || std::exchange(entry->entered, false))
-            return;
-        entry->checking = true;
-        const auto done = qScopeGuard([&entry] { entry->checking = false; });
-        check(false);
-    });
+    onAction(edit, &QLineEdit::returnPressed, this, std::move(check));
 }
 
 void CounterWindow::bindKey(int key, const QWidget *enabledBy, std::function<void()> action)
@@ -178,11 +191,10 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
     FeatureWindow::keyPressEvent(event);
 }
 
-void CounterWindow::refuseTyped(QLineEdit *edit, QString &checked, const QString &message)
+void CounterWindow::refuseTyped(QLineEdit *edit, const QString &message)
 {
     showMessage(this, message, MessageIcon::Information);
     edit->clear();
-    checked.clear();
     edit->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include "circulation/circulation_records.h"
 #include "circulation/reader_photos.h"
 #include "shell/feature_window.h"
+#include "shell/scan_gate.h"
 
 #include <QSqlDatabase>
 
@@ -20,7 +21,7 @@ namespace lectora {
 struct AppState;
 class CardReader;
 class RecordNavigator;
-class ScanGate;
+class ShownRecordGuard;
 
 // Base of the circulation counter windows (lending, returning, renewal, card loss):
 // their copy and reader panels, the confirm and cancel pair, and their keys (a reader
@@ -39,10 +40,11 @@ public:
 
 protected:
     // The copy's barcode box and the reader's card box take a scan whole: what it holds is
-    // read as a code when the field is left (copyCodeAtCounter, cardNumberAtCounter), and
-    // refused whole when it is none.
-    void takeBarcodes(QLineEdit *edit) const;
-    void takeCardNumbers(QLineEdit *edit) const;
+    // read as a code on its Enter (copyCodeAtCounter, cardNumberAtCounter), and refused
+    // whole when it is none. A copy's or a card's scan typed into any other field of the
+    // counter goes to its box, with its Enter.
+    void takeBarcodes(QLineEdit *edit);
+    void takeCardNumbers(QLineEdit *edit);
     // The reader panel: a form of boxes with the photo frame to its right.
     QFormLayout *makeReaderPanel(QWidget *panel, QLabel **photo);
     // The confirm and cancel buttons, right-aligned in `row` (after what it holds).
@@ -75,20 +77,25 @@ protected:
     // (the operator told, naming what was scanned) for any other scan.
     int scannedLoan(const QString &scan, const QList<LoanRecord> &loans);
 
-    // Runs `check` when the operator ends what he typed into `edit`: by Enter (`byEnter`)
-    // or by leaving the field. Qt tells an Enter twice (returnPressed, then editingFinished
-    // of the same key), and a box the check raises takes the focus from the field: the
-    // check runs once for it, so one that refused and emptied the field is not followed by
-    // a second that finds it empty and moves the focus on.
-    void onEntryEnded(QLineEdit *edit, std::function<void(bool byEnter)> check);
+    // Runs `check` when the operator ends what he typed into `edit` by Enter (a scan ends
+    // with one). Leaving the field looks nothing up: a click that takes the focus from it
+    // must not show a record and then press the button it lands on.
+    void onEntered(QLineEdit *edit, std::function<void()> check);
+
+    // `confirm` posts only the record the screen showed: once one of `names` (its code, its
+    // card, its title) no longer holds what it held when the record was shown, the command
+    // is refused with a beep. recordShown() tells that a record is shown while `confirm`
+    // stays on (turning it on tells it too).
+    void guardShownRecord(QPushButton *confirm, QList<QLineEdit *> names);
+    void recordShown();
 
     // Runs `action` on `key` while `enabledBy` is enabled (null: always).
     void bindKey(int key, const QWidget *enabledBy, std::function<void()> action);
     void keyPressEvent(QKeyEvent *event) override;
 
-    // A typed card number or barcode that was refused: tells `message`, empties `edit`
-    // and the value last checked (`checked`), and puts the focus back in `edit`.
-    void refuseTyped(QLineEdit *edit, QString &checked, const QString &message);
+    // A typed card number or barcode that was refused: tells `message`, empties `edit` and
+    // puts the focus back in it.
+    void refuseTyped(QLineEdit *edit, const QString &message);
 
     // One of the open loans found by title, picked in the list dialog; -1 for none.
     int pickOpenLoan(const QList<LoanRecord> &loans);
@@ -106,8 +113,14 @@ private:
         const QWidget *enabledBy;
         std::function<void()> action;
     };
+    // Where a scan typed into one of the counter's other fields goes (its copy or card box).
+    ScanGate::Route routeScan(QLineEdit *typedInto, const QString &scan) const;
+
     QList<KeyBinding> m_keys;
     ScanGate *m_scanGate;
+    QLineEdit *m_copyField = nullptr;
+    QLineEdit *m_cardField = nullptr;
+    ShownRecordGuard *m_shown = nullptr;
 };
 
 } // namespace lectora

@@ -3,6 +3,7 @@
 #include "shell/settings.h"
 #include "shell/typed_values.h"
 
+#include "circulation/circulation_records.h"
 #include "circulation/reader_photos.h"
 #include "circulation/returning.h"
 #include "platform/ini_file.h"
@@ -20,6 +21,7 @@
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/scan_gate.h"
+#include "shell/shown_record.h"
 #include "shell/tool_panel.h"
 
 #include <algorithm>
@@ -94,16 +96,19 @@ FinesWindow::FinesWindow(const AppState &state, QSqlDatabase db, QWidget *parent
     , m_db(db)
     , m_service(db, state, fineRateOrThrow(state, QStringLiteral("CQFK")))
     , m_scanGate(new ScanGate(this,
-          { // A copy scanned on a button after the card goes where the copy is asked
-            // for; any other scan typed there is refused with a beep.
-              .field = [this] {
-                  return editing() && m_readerFound && DBEditTXMBH->text().isEmpty() ? DBEditTXMBH
-                                                                                     : nullptr;
-              } }))
+          { // A copy or a card scanned on a button, or into the name, the title, the days
+            // or the amount, goes to its own field with its look-up; any other scan typed
+            // on a button is refused with a beep.
+              .judges = [this] { return editing(); },
+              .take = [this](const QString &scan) { takeScan(scan); },
+              .route = [this](QLineEdit *typedInto,
+                           const QString &scan) { return routeScan(typedInto, scan); } }))
 {
     setHelpContext(kFinesHelpContext);
     buildControls();
     wireCommands();
+    // 确定 saves the fine of the card and the copy on screen only.
+    m_shown = new ShownRecordGuard(Buttonyes, { DBEditZJNO, DBEditTXMBH });
     showRows();
 }
 
@@ -248,23 +253,32 @@ void FinesWindow::wireCommands()
 
     onAction(Buttonyes, &QPushButton::clicked, this, &FinesWindow::save);
     onAction(Buttonno, &QPushButton::clicked, this, &FinesWindow::cancel);
-    onAction(DBEditZJNO, &QLineEdit::editingFinished, this, &FinesWindow::leaveCard);
+    // Each field is looked up by its Enter alone, never by the focus leaving it: a click
+    // that takes the focus from it must not fill a fine that 确定 then saves.
     // The card's Enter goes on to the copy once the card names a reader: his name is
     // filled from the reader table, and a copy scanned next must not be typed into it.
     onAction(DBEditZJNO, &QLineEdit::returnPressed, this, [this] {
         if (checkCard() == CardCheck::Asked)
             return; // the answer put the focus where it belongs
         if (m_readerFound)
-            DBEditTXMBH->setFocus();
+            correct(DBEditTXMBH);
         else
             focusNextChild();
     });
-    onAction(DBEditTXMBH, &QLineEdit::editingFinished, this, &FinesWindow::leaveBarcode);
-    onAction(DBEditDZXM, &QLineEdit::editingFinished, this, &FinesWindow::leaveName);
-    onAction(DBEditTITLE, &QLineEdit::editingFinished, this, &FinesWindow::leaveTitle);
+    // On to the next field, then the look-up, which puts the focus back where a refusal or
+    // a question calls for it.
+    const auto thenNext = [this](void (FinesWindow::*check)()) {
+        return [this, check] {
+            focusNextChild();
+            (this->*check)();
+        };
+    };
+    onAction(DBEditTXMBH, &QLineEdit::returnPressed, this, thenNext(&FinesWindow::leaveBarcode));
+    onAction(DBEditDZXM, &QLineEdit::returnPressed, this, thenNext(&FinesWindow::leaveName));
+    onAction(DBEditTITLE, &QLineEdit::returnPressed, this, thenNext(&FinesWindow::leaveTitle));
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
-        if (e != DBEditZJNO)
+        if (e != DBEditZJNO && e != DBEditTXMBH && e != DBEditDZXM && e != DBEditTITLE)
             onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 }
 
@@ -340,8 +354,9 @@ void FinesWindow::closeEvent(QCloseEvent *event)
 
 void FinesWindow::keyPressEvent(QKeyEvent *event)
 {
-    // A character no control took (the focus on 确定, 取消 or a tool button): a scan, refused
-    // with a beep, and its Enter with it, so that it never saves the fine on screen.
+    // A character no control took (the focus on 确定, 取消 or a tool button): a scan, which
+    // goes to its field with its look-up, or is refused with a beep, and its Enter with it, so
+    // that it never saves the fine on screen.
     if (m_scanGate->typed(event))
         return;
     FeatureWindow::keyPressEvent(event);
@@ -417,8 +432,6 @@ void FinesWindow::addRow()
     if (editing())
         return;
     m_row = m_service.newRow();
-    m_lastCard.clear();
-    m_lastBarcode.clear();
     m_fineReady = false;
     showRow();
     m_controller->add();
@@ -427,8 +440,6 @@ void FinesWindow::addRow()
 
 void FinesWindow::editRow()
 {
-    m_lastCard = m_row.ZJNO;
-    m_lastBarcode = m_row.TXMBH;
     m_fineReady = true;
     if (m_controller->edit())
         DBEditZJNO->setFocus();
@@ -444,15 +455,10 @@ void FinesWindow::deleteRow()
     m_controller->remove();
 }
 
-void FinesWindow::leaveCard()
-{
-    checkCard();
-}
-
 FinesWindow::CardCheck FinesWindow::checkCard()
 {
     const QString typed = DBEditZJNO->text().trimmed();
-    if (!editing() || typed.isEmpty() || typed == m_lastCard)
+    if (!editing() || typed.isEmpty())
         return CardCheck::Unchanged;
     const auto fill = m_service.fillReader(m_row, typed);
     if (!fill.refusal.isEmpty()) {
@@ -460,8 +466,8 @@ FinesWindow::CardCheck FinesWindow::checkCard()
         refuseCode(DBEditZJNO, fill.refusal);
         return CardCheck::Asked;
     }
-    m_lastCard = fill.card;
     DBEditZJNO->setText(fill.card);
+    m_shown->shown();
     showReaderFound(fill.found);
     if (fill.found) {
         DBEditDZXM->setText(m_row.DZXM);
@@ -478,6 +484,28 @@ FinesWindow::CardCheck FinesWindow::checkCard()
     return CardCheck::Asked;
 }
 
+ScanGate::Route FinesWindow::routeScan(QLineEdit *typedInto, const QString &scan) const
+{
+    if (typedInto == DBEditZJNO || typedInto == DBEditTXMBH)
+        return {};
+    switch (scanKind(m_state, scan)) {
+    case ScanKind::None:
+        return {};
+    case ScanKind::Copy:
+        return { true, editing() ? DBEditTXMBH : nullptr };
+    case ScanKind::Card:
+        return { true, editing() ? DBEditZJNO : nullptr };
+    }
+    return {};
+}
+
+void FinesWindow::takeScan(const QString &scan)
+{
+    // Of no form the library's: the copy's field reads it, and refuses it naming it.
+    const ScanGate::Route route = routeScan(nullptr, scan);
+    ScanGate::deliver(route.scan ? route.field : DBEditTXMBH, scan);
+}
+
 void FinesWindow::showReaderFound(bool found)
 {
     // The name of a reader the card names is his, from the reader table: not typed over.
@@ -488,7 +516,7 @@ void FinesWindow::showReaderFound(bool found)
 void FinesWindow::leaveBarcode()
 {
     const QString typed = DBEditTXMBH->text().trimmed();
-    if (!editing() || typed.isEmpty() || typed == m_lastBarcode)
+    if (!editing() || typed.isEmpty())
         return;
     m_row.DZXM = DBEditDZXM->text();
     const auto fill = m_service.fillCopy(m_row, typed);
@@ -496,7 +524,6 @@ void FinesWindow::leaveBarcode()
         refuseCode(DBEditTXMBH, fill.refusal);
         return;
     }
-    m_lastBarcode = fill.barcode;
     showRow();
     if (!fill.loanFound) {
         if (askYesNo(this, fill.question, MessageIcon::Information, false))
@@ -533,6 +560,7 @@ void FinesWindow::computeFine()
     showRow();
     m_fineReady = overdue;
     m_controller->refreshCommands();
+    m_shown->shown();
     if (!overdue)
         showMessage(this, message, MessageIcon::Information);
 }
@@ -547,8 +575,6 @@ void FinesWindow::pick(const QString &title, const QString &name)
         return;
     m_row.DZXM = DBEditDZXM->text();
     m_service.applyPick(m_row, loans.at(dialog.chosenRow()));
-    m_lastCard = m_row.ZJNO;
-    m_lastBarcode = m_row.TXMBH;
     computeFine();
 }
 

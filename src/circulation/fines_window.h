@@ -5,6 +5,7 @@
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
 #include "shell/paged_table_model.h"
+#include "shell/scan_gate.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -20,7 +21,7 @@ namespace lectora {
 
 struct AppState;
 class RecordNavigator;
-class ScanGate;
+class ShownRecordGuard;
 
 // "选择超期图书": the open loans whose title or reader name begins with a text.
 class OverdueLoanPickerDialog : public QDialog
@@ -80,7 +81,6 @@ public:
     void print(); // "打印"
     void save(); // "确定(&Y)"
     void cancel(); // "取消"
-    void leaveCard();
     void leaveBarcode();
     void leaveName();
     void leaveTitle();
@@ -125,11 +125,13 @@ private:
     FineRow m_row;
     // An added row may be saved once its fine is computed.
     bool m_fineReady = false;
-    QString m_lastCard;
     bool m_readerFound = false; // the card on screen names a reader of the reader table
-    QString m_lastBarcode;
     QWidget *m_editPage = nullptr;
     ScanGate *m_scanGate = nullptr;
+    ShownRecordGuard *m_shown = nullptr;
+    // A copy or a card scanned where the fine's other fields are: its field, with its Enter.
+    ScanGate::Route routeScan(QLineEdit *typedInto, const QString &scan) const;
+    void takeScan(const QString &scan);
 };
 
 } // namespace lectora

@@ -151,36 +151,39 @@ void LendingWindow::wireScans()
 {
     onAction(confirmButton, &QPushButton::clicked, this, &LendingWindow::recordLoan);
     onAction(cancelButton, &QPushButton::clicked, this, &LendingWindow::reset);
-    // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
-    onAction(cardEdit, &QLineEdit::returnPressed, this, [this] {
+    // Enter ends each scan: the card, then the barcode, each looked up by its Enter alone.
+    onEntered(cardEdit, [this] {
         copyPanel->setEnabled(true);
         titleEdit->clear();
         checkReader();
     });
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &LendingWindow::checkReader);
     // Tab ends a card too, even when no other field can take the focus (the copy panel
     // is disabled until a reader is accepted), which would leave the field unchecked.
     cardEdit->installEventFilter(this);
-    onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] {
+    onEntered(barcodeEdit, [this] {
         copyPanel->setEnabled(true);
-        if (barcodeEdit->text().isEmpty())
-            titleEdit->clear();
+        if (!barcodeEdit->text().trimmed().isEmpty()) {
+            checkBarcode();
+            return;
+        }
+        // No code: the copy is found by a piece of its title.
+        titleEdit->clear();
         titleEdit->setFocus();
     });
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &LendingWindow::checkBarcode);
     onAction(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.trimmed().size() == m_state.BarcodeLength) {
             lendDateEdit->setText(dateText(m_state.WorkDate));
             dueDateEdit->clear();
         }
     });
-    onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
+    onEntered(titleEdit, [this] {
         copyPanel->setEnabled(true);
         cancelButton->setEnabled(true);
         if (!confirmButton->isEnabled())
             cancelButton->setFocus();
+        checkTitle();
     });
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &LendingWindow::checkTitle);
+    guardShownRecord(confirmButton, { cardEdit, barcodeEdit, titleEdit });
 }
 
 LendingWindow::~LendingWindow() = default;
@@ -209,7 +212,6 @@ void LendingWindow::startReader()
     readerPanel->setEnabled(true);
     showReader(false);
     m_reader = {};
-    m_checkedCard.clear();
     cardEdit->clear();
     cardEdit->setEnabled(true);
     cardEdit->setFocus();
@@ -232,9 +234,7 @@ void LendingWindow::readerByIcCard()
     }
     m_reader = reader;
     m_copy = {};
-    m_checkedBarcode.clear();
     cardEdit->setText(m_reader.card);
-    m_checkedCard = m_reader.card;
     heldCountEdit->setText(QString::number(m_reader.openLoanCount));
     showReader(true);
     if (!m_reader.ok) {
@@ -263,7 +263,6 @@ void LendingWindow::endReader()
 {
     backToIdle();
     m_reader = {};
-    m_checkedCard.clear();
 }
 
 void LendingWindow::showReader(bool shown)
@@ -278,13 +277,11 @@ void LendingWindow::showReader(bool shown)
 void LendingWindow::checkReader()
 {
     const QString typed = cardEdit->text().trimmed();
-    if (typed.isEmpty() || typed == m_checkedCard)
+    if (typed.isEmpty())
         return;
     ++m_cardChecks;
-    m_checkedCard = typed;
     m_reader = m_service.checkReader(typed);
     cardEdit->setText(m_reader.card);
-    m_checkedCard = m_reader.card;
     if (!m_reader.ok) {
         using Refusal = LendingReader::Refusal;
         showMessage(this, m_reader.message, MessageIcon::Information);
@@ -293,7 +290,6 @@ void LendingWindow::checkReader()
         } else if (m_reader.refusal != Refusal::Expired) {
             // Unknown or lost cards are cleared for the next scan; an expired card stays.
             cardEdit->clear();
-            m_checkedCard.clear();
             cardEdit->setFocus();
         }
         return;
@@ -336,7 +332,6 @@ void LendingWindow::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
     titleEdit->clear();
     if (overClassLimit)
         barcodeEdit->clear();
-    m_checkedBarcode.clear();
     focus->setFocus();
     cancelButton->setEnabled(true);
     clearCopy();
@@ -346,17 +341,17 @@ void LendingWindow::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
 void LendingWindow::checkBarcode()
 {
     const QString typed = barcodeEdit->text().trimmed();
-    if (typed.isEmpty() || typed == m_checkedBarcode || !m_reader.ok)
+    if (typed.isEmpty() || !m_reader.ok)
         return;
     m_copy = m_service.checkCopy(m_reader, typed);
     barcodeEdit->setText(m_copy.barcode);
-    m_checkedBarcode = m_copy.barcode;
     if (!m_copy.ok) {
         refuseCopy(m_copy, barcodeEdit);
         return;
     }
     showCopy(m_copy);
     confirmButton->setEnabled(true);
+    recordShown();
     cancelButton->setEnabled(true);
     confirmButton->setFocus();
 }
@@ -391,9 +386,9 @@ void LendingWindow::checkTitle()
         return;
     }
     barcodeEdit->setText(m_copy.barcode);
-    m_checkedBarcode = m_copy.barcode;
     showCopy(m_copy);
     confirmButton->setEnabled(true);
+    recordShown();
     cancelButton->setEnabled(true);
     confirmButton->setFocus();
 }
@@ -429,7 +424,6 @@ void LendingWindow::recordLoan()
     heldCountEdit->setText(QString::number(m_reader.openLoanCount));
     confirmButton->setEnabled(false);
     m_copy = {};
-    m_checkedBarcode.clear();
     barcodeEdit->clear();
     barcodeEdit->setFocus();
     showMessage(this, outcome.message, MessageIcon::Information);
@@ -461,8 +455,6 @@ void LendingWindow::reset()
     readerPanel->setEnabled(false);
     m_reader = {};
     m_copy = {};
-    m_checkedCard.clear();
-    m_checkedBarcode.clear();
     showReader(false);
     clearCopy();
     cardEdit->clear();

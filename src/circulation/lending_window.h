@@ -88,8 +88,6 @@ private:
     std::unique_ptr<CardReader> m_cardReader;
     LendingReader m_reader;
     LendingCopy m_copy;
-    QString m_checkedCard;
-    QString m_checkedBarcode;
     int m_cardChecks = 0; // cards looked up, so a key handler can tell one was
 };
 

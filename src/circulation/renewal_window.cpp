@@ -83,9 +83,11 @@ RenewalWindow::RenewalWindow(const AppState &state, QSqlDatabase db, QWidget *pa
 
     onAction(confirmButton, &QPushButton::clicked, this, &RenewalWindow::renew);
     onAction(cancelButton, &QPushButton::clicked, this, &RenewalWindow::reset);
-    onEntryEnded(barcodeEdit, [this](bool byEnter) { checkBarcode(byEnter); });
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkTitle);
-    onEntryEnded(cardEdit, [this](bool) { checkCard(); });
+    // Each code is looked up by its Enter alone.
+    onEntered(barcodeEdit, [this] { checkBarcode(); });
+    onEntered(titleEdit, [this] { checkTitle(); });
+    onEntered(cardEdit, [this] { checkCard(); });
+    guardShownRecord(confirmButton, { barcodeEdit, titleEdit, cardEdit });
 
     commandPanel->setEnabled(false);
     copyPanel->setEnabled(false);
@@ -130,7 +132,6 @@ void RenewalWindow::show(const LoanRecord &loan, const ReaderRecord &reader)
 {
     m_loan = loan;
     barcodeEdit->setText(loan.TXMBH);
-    m_checked = loan.TXMBH;
     titleEdit->setText(loan.TITLE);
     callNumberEdit->setText(loan.SSH);
     lendDateEdit->setText(dateText(loan.JSDATE));
@@ -143,6 +144,7 @@ void RenewalWindow::show(const LoanRecord &loan, const ReaderRecord &reader)
     departmentEdit->setText(reader.BMNAME);
     showPhoto(photo, reader.ZP);
     confirmButton->setEnabled(true);
+    recordShown();
     cancelButton->setEnabled(true);
     confirmButton->setFocus();
 }
@@ -153,21 +155,20 @@ void RenewalWindow::refuseOverdue(const QString &message)
     reset();
 }
 
-void RenewalWindow::checkBarcode(bool byEnter)
+void RenewalWindow::checkBarcode()
 {
     const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty()) {
         // Enter on an empty field walks on to the title, to find the copy by it.
-        if (byEnter && copyPanel->isEnabled())
+        if (copyPanel->isEnabled())
             titleEdit->setFocus();
         return;
     }
-    if (typed == m_checked || m_byReader)
+    if (m_byReader)
         return;
-    m_checked = typed;
     const RenewalLoan found = m_service.lookupByBarcode(typed);
     if (!found.loan.found) {
-        refuseTyped(barcodeEdit, m_checked, found.message);
+        refuseTyped(barcodeEdit, found.message);
         return;
     }
     showFound(found);
@@ -201,16 +202,14 @@ void RenewalWindow::checkTitle()
 void RenewalWindow::checkCard()
 {
     const QString typed = cardEdit->text().trimmed();
-    if (typed.isEmpty() || !m_byReader || typed == m_checked)
+    if (typed.isEmpty() || !m_byReader)
         return;
-    m_checked = typed;
     const auto found = m_service.lookupReader(typed);
     if (!found.ok) {
-        refuseTyped(cardEdit, m_checked, found.message);
+        refuseTyped(cardEdit, found.message);
         return;
     }
     cardEdit->setText(found.card);
-    m_checked = found.card;
     m_list = found.loans;
     readerNameEdit->setText(found.reader.READNAME);
     readerTypeEdit->setText(found.reader.READLX);
@@ -251,6 +250,7 @@ void RenewalWindow::moveTo(int row)
     newDueDateEdit->clear();
     // A loan chosen in the list, the same one again included, may be renewed.
     confirmButton->setEnabled(true);
+    recordShown();
 }
 
 void RenewalWindow::renew()
@@ -311,7 +311,6 @@ void RenewalWindow::dropGoneLoan()
     for (QLineEdit *e : { barcodeEdit, titleEdit, callNumberEdit, lendDateEdit, dueDateEdit,
              renewDateEdit, newDueDateEdit })
         e->clear();
-    m_checked.clear();
     if (!m_byReader) {
         barcodeEdit->setFocus();
         return;
@@ -346,7 +345,6 @@ void RenewalWindow::reset()
     m_list.clear();
     m_row = -1;
     navigator->setPosition(-1, 0);
-    m_checked.clear();
     for (QLineEdit *e :
         { barcodeEdit, titleEdit, cardEdit, callNumberEdit, lendDateEdit, dueDateEdit,
             renewDateEdit, newDueDateEdit, readerNameEdit, readerTypeEdit, departmentEdit })

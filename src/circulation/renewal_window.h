@@ -51,7 +51,7 @@ public:
 
     void byReader(); // "查证"
     void byCopy(); // "查书"
-    void checkBarcode(bool byEnter);
+    void checkBarcode();
     void checkTitle();
     void checkCard();
     void readerByIcCard(); // "IC卡续借"
@@ -79,7 +79,6 @@ private:
     LoanRecord m_loan;
     QList<LoanRecord> m_list;
     int m_row = -1;
-    QString m_checked;
 };
 
 } // namespace lectora

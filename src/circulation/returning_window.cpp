@@ -139,14 +139,20 @@ void ReturningWindow::wireScans()
 {
     onAction(confirmButton, &QPushButton::clicked, this, &ReturningWindow::returnLoan);
     onAction(cancelButton, &QPushButton::clicked, this, &ReturningWindow::reset);
-    onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkBarcode);
-    onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
+    // Each code is looked up by its Enter alone; an empty one walks on to the title.
+    onEntered(barcodeEdit, [this] {
+        if (barcodeEdit->text().trimmed().isEmpty())
+            titleEdit->setFocus();
+        else
+            checkBarcode();
+    });
+    onEntered(titleEdit, [this] {
         if (!confirmButton->isEnabled())
             cancelButton->setFocus();
+        checkTitle();
     });
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkTitle);
-    onEntryEnded(cardEdit, [this](bool) { checkCard(); });
+    onEntered(cardEdit, [this] { checkCard(); });
+    guardShownRecord(confirmButton, { barcodeEdit, titleEdit, cardEdit });
 }
 
 ReturningWindow::~ReturningWindow() = default;
@@ -161,7 +167,6 @@ void ReturningWindow::byCopy()
     clearLoan();
     m_list.clear();
     m_row = -1;
-    m_checked.clear();
     barcodeEdit->clear();
     titleEdit->clear();
     heldCountEdit->clear();
@@ -178,7 +183,6 @@ void ReturningWindow::byReader()
     readerPanel->setEnabled(true);
     commandPanel->setEnabled(true);
     cardEdit->setEnabled(true);
-    m_checked.clear();
     cardEdit->setFocus();
     statusBar->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
 }
@@ -218,21 +222,20 @@ void ReturningWindow::show(const LoanToReturn &loan)
     statusWork->clear();
     cancelButton->setEnabled(true);
     confirmButton->setEnabled(true);
+    recordShown();
     confirmButton->setFocus();
 }
 
 void ReturningWindow::checkBarcode()
 {
     const QString typed = barcodeEdit->text().trimmed();
-    if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByCopy)
+    if (typed.isEmpty() || m_mode != ReturnMode::ByCopy)
         return;
-    m_checked = typed;
     const LoanToReturn loan = m_service.lookupByBarcode(typed);
     if (!loan.ok) {
-        refuseTyped(barcodeEdit, m_checked, loan.message);
+        refuseTyped(barcodeEdit, loan.message);
         return;
     }
-    m_checked = loan.loan.TXMBH;
     show(loan);
 }
 
@@ -255,23 +258,20 @@ void ReturningWindow::checkTitle()
         titleEdit->setFocus();
         return;
     }
-    m_checked = loan.loan.TXMBH;
     show(loan);
 }
 
 void ReturningWindow::checkCard()
 {
     const QString typed = cardEdit->text().trimmed();
-    if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByReader)
+    if (typed.isEmpty() || m_mode != ReturnMode::ByReader)
         return;
-    m_checked = typed;
     const auto found = m_service.lookupReader(typed);
     if (!found.reader.found) {
-        refuseTyped(cardEdit, m_checked, found.message);
+        refuseTyped(cardEdit, found.message);
         return;
     }
     cardEdit->setText(found.card);
-    m_checked = found.card;
     if (!found.ok) {
         showMessage(this, found.message, MessageIcon::Information);
         reset();
@@ -335,7 +335,6 @@ void ReturningWindow::returnLoan()
         // The reader goes with the loan: his boxes, photo, count and card number.
         clearLoan();
         heldCountEdit->clear();
-        m_checked.clear();
         barcodeEdit->clear();
         cardEdit->clear();
         titleEdit->clear();
@@ -384,7 +383,6 @@ void ReturningWindow::reset()
     m_list.clear();
     m_row = -1;
     navigator->setPosition(-1, 0);
-    m_checked.clear();
     barcodeEdit->clear();
     titleEdit->clear();
     heldCountEdit->clear();

@@ -89,7 +89,6 @@ private:
     QList<LoanRecord> m_list;
     int m_row = -1;
     QString m_card;
-    QString m_checked;
 };
 
 } // namespace lectora

@@ -8,12 +8,34 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
 
 #include <utility>
 
 namespace lectora {
 
 namespace {
+
+// Whether `edit` takes `typed` where its cursor stands: a character it refuses (a letter in
+// days, a blank in a code) changes nothing there.
+bool takes(const QLineEdit *edit, const QString &typed)
+{
+    if (edit->isReadOnly())
+        return false;
+    QString next = edit->text();
+    int pos = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        pos = edit->selectionStart();
+        next.remove(pos, edit->selectedText().size());
+    }
+    next.insert(pos, typed);
+    pos += int(typed.size());
+    if (next.size() > edit->maxLength())
+        return false;
+    if (edit->validator() && edit->validator()->validate(next, pos) == QValidator::Invalid)
+        return false;
+    return next != edit->text();
+}
 
 bool isModifier(int key)
 {
@@ -53,10 +75,54 @@ bool ScanGate::typed(QKeyEvent *event)
         m_whole += event->text();
         return true;
     }
-    // A new scan: what the field showed (the copy on screen) gives way to it.
-    field->clear();
+    // No code begins with a blank: the field, and the record it names, stay as they are.
+    if (event->text().trimmed().isEmpty()) {
+        beep();
+        return true;
+    }
+    // A new scan: what the field showed (the copy on screen) gives way to it, unless the
+    // field refuses the character.
+    const QString before = field->text();
     field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
     QApplication::sendEvent(field, event);
+    if (field->text() == before && !before.endsWith(event->text()))
+        beep();
+    return true;
+}
+
+void ScanGate::deliver(QLineEdit *field, const QString &scan)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    field->setText(scan);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &enter);
+}
+
+void ScanGate::endRun()
+{
+    m_runField = nullptr;
+    m_run.clear();
+    m_runBefore.clear();
+}
+
+bool ScanGate::routeRun(QLineEdit *field)
+{
+    if (field != m_runField || m_run.isEmpty() || !m_hooks.route)
+        return false;
+    const QString run = m_run;
+    const QString before = m_runBefore;
+    endRun();
+    const Route route = m_hooks.route(field, run);
+    if (!route.scan || route.field == field)
+        return false;
+    // Not the field's: what it held comes back.
+    field->setText(before);
+    if (!route.field) {
+        beep();
+        return true;
+    }
+    runAction(m_window, [&route, &run] { deliver(route.field, run); });
     return true;
 }
 
@@ -70,7 +136,9 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     // the Enter of the next one.
     if (event->type() == QEvent::MouseButtonPress && ours) {
         m_refused = false;
-        m_whole.clear();
+        if (!std::exchange(m_whole, {}).isEmpty())
+            beep(); // the half scan is thrown away
+        endRun();
         return false;
     }
     if (event->type() != QEvent::KeyPress)
@@ -86,18 +154,35 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     // but a scanner may send one first): it never presses the focused 确定.
     if (isTypedCharacter(key)
         && (qobject_cast<QAbstractItemView *>(widget)
-            || (m_hooks.field && key->key() == Qt::Key_Space
+            || ((m_hooks.field || m_hooks.judges) && key->key() == Qt::Key_Space
                 && qobject_cast<QAbstractButton *>(widget))))
         return typed(key);
     if (isTypedCharacter(key)) {
         // Typed into a field: a new scan, whatever was refused before it.
         if (widget->testAttribute(Qt::WA_InputMethodEnabled))
             m_refused = false;
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            if (!takes(edit, key->text()))
+                beep();
+            if (edit != m_runField) {
+                endRun();
+                m_runField = edit;
+                m_runBefore = edit->text();
+            }
+            m_run += key->text();
+        } else {
+            endRun();
+        }
         return false;
     }
     if (isModifier(key->key()))
         return false;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter) {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget); edit && routeRun(edit))
+            return true;
+    }
+    endRun();
     const bool refused = std::exchange(m_refused, false);
     const QString whole = std::exchange(m_whole, {});
     if (!enter) {

@@ -16,11 +16,22 @@ namespace lectora {
 // focus on a button or a list) go into the field the window waits in, are kept to be judged whole,
 // or are refused with a beep; and the Enter of a refused or kept scan presses nothing. It
 // is seen before the focused button sees it. A refusal holds for that scan alone: a click,
-// a character typed into a field or any other key ends it. In a window that waits for
-// scans in a field, a Space on a button is a scan's first character, never a press.
+// a character typed into a field or any other key ends it. In a window that takes scans a
+// Space on a button is never a press: kept with the scan it begins where the window judges
+// scans whole, refused with a beep where a field waits. A character a field of the window
+// refuses (a letter in days, a blank in a code) beeps. A scan typed into any other field
+// of the window (a title, a name, days, an amount) is recognised by its form on its Enter:
+// it is taken back out of that field and goes, with its Enter, to the code field its form
+// calls for, or is refused with a beep.
 class ScanGate : public QObject
 {
 public:
+    // Where a run of characters typed into a field and ended by Enter goes.
+    struct Route
+    {
+        bool scan = false; // a code or card of the library's forms
+        QLineEdit *field = nullptr; // its field; null while none takes it (refused)
+    };
     struct Hooks
     {
         // The field the window's state calls for a scan in; null while none waits.
@@ -30,6 +41,9 @@ public:
         std::function<bool()> judges;
         // Judges such a scan, on its Enter.
         std::function<void(const QString &)> take;
+        // Reads what was typed into `typedInto` since the operator last did anything else;
+        // left empty, or not a scan, the field keeps it and its Enter is its own.
+        std::function<Route(QLineEdit *typedInto, const QString &typed)> route;
     };
     // `hooks` left empty: every scan typed on a button of `window` is refused.
     explicit ScanGate(QWidget *window, Hooks hooks = {});
@@ -40,6 +54,8 @@ public:
     // A character that reached the window itself (no control took it); true when it was
     // one (a typed character) and has been dealt with.
     bool typed(QKeyEvent *event);
+    // Puts `scan` into `field` in place of what it held and gives it the scan's Enter.
+    static void deliver(QLineEdit *field, const QString &scan);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,6 +67,13 @@ private:
     // nothing), or kept to be judged whole on its Enter.
     bool m_refused = false;
     QString m_whole;
+    // The characters typed into one field since the operator last did anything else, and
+    // what the field held before them.
+    QLineEdit *m_runField = nullptr;
+    QString m_run;
+    QString m_runBefore;
+    void endRun();
+    bool routeRun(QLineEdit *field);
 };
 
 } // namespace lectora

@@ -564,14 +564,16 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
             taken ? 1 : 0);
     } else if (fines) {
         // Taken up for the fine: the scanned copy's loan in the form, nothing booked yet.
-        // With 确定 focused on the other copy's fine the scan is refused, and its Enter
-        // saves nothing; after 否 to a question it is refused too (the focus on 取消).
+        // With 确定 focused on the other copy's fine, or on 取消 after 否 to the card
+        // question, the scan goes to 登记号 with its look-up (a reader's card to the card
+        // field), and its Enter saves nothing.
         auto *field = w->findChild<QLineEdit *>(QStringLiteral("DBEditTXMBH"));
         QVERIFY(field);
-        // The fine on screen: the one being registered, or the one Delete asked about.
-        const bool otherShown
-            = moment == Moment::ConfirmFocused || moment == Moment::DeleteQuestionUp;
-        const bool unread = moment == Moment::CardQuestionUp || moment == Moment::DeleteQuestionUp;
+        // The fine on screen: the other copy's, kept while a card goes to the card field,
+        // or the one Delete asked about.
+        const bool otherShown = moment == Moment::DeleteQuestionUp
+            || (moment == Moment::ConfirmFocused && form == Form::ReaderCard);
+        const bool unread = moment == Moment::DeleteQuestionUp;
         // A card with letters is no copy of the library: asked about, answered 否, and
         // left in the field unsaved.
         if (!lettered)
@@ -587,11 +589,11 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
     }
     // Refused whole, naming what was scanned (checked last, so that a failure shows what
-    // was posted first); at the fines register with 确定 focused on a fine, every scan is
-    // refused with a beep, unread.
+    // was posted first); at the fines register a scan while it asks about deleting a fine
+    // is refused with a beep, unread, and a reader's card on 确定 is the card field's.
     const bool refusedUnread = fines
-        && (moment == Moment::ConfirmFocused || moment == Moment::CardQuestionUp
-            || moment == Moment::DeleteQuestionUp);
+        && (moment == Moment::DeleteQuestionUp
+            || (moment == Moment::ConfirmFocused && form == Form::ReaderCard));
     // A card with letters, after the question it was scanned into, is looked for as a
     // copy and told as none (the counter's own words, which name no code).
     if (!taken && !refusedUnread && !lettered) {

@@ -11,6 +11,7 @@
 #include "shell/grid_columns.h"
 #include "shell/paged_table_model.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,25 @@ using namespace lectora::test;
 namespace {
 const QString kCard = QStringLiteral("0000000123");
 const QString kBarcode = QStringLiteral("000000000000777");
+
+// A fine of 0.10 a day, the reader 张三 and two copies, 数据库原理 (kBarcode) and 编译原理.
+void stockTwoCopies(CirculationFixture &f)
+{
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("CQFK"), QStringLiteral("0.1"));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K82"), QStringLiteral("编译原理"));
+}
+
+// A scanner: the code's keys and its Enter, each to whatever has the focus as it comes.
+void scanInto(const QString &code)
+{
+    for (const QChar c : code)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
 } // namespace
 
 class TestFines : public QObject
@@ -44,6 +64,7 @@ private slots:
     void runningTotalPerCard();
     void pickListTakesTextAsTyped();
     void counterRegistersFinesByKeys();
+    void scansGoToTheirFieldsWhereverTheFocusIs();
     void counterTellsAFailedSave();
     void deleteOnBusyDatabaseIsTold();
     void windowGoesWhileAFieldIsBeingTyped();
@@ -315,12 +336,7 @@ void TestFines::counterRegistersFinesByKeys()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    IniFile(f.state().settingsFile())
-        .writeString(QStringLiteral("tsgcs"), QStringLiteral("CQFK"), QStringLiteral("0.1"));
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K82"), QStringLiteral("编译原理"));
+    stockTwoCopies(f);
     f.addCopy(QStringLiteral("000000000000779"), QStringLiteral("K83"), QStringLiteral("操作系统"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
@@ -440,6 +456,90 @@ void TestFines::counterRegistersFinesByKeys()
     QCOMPARE(window.DBGrid1->currentIndex().row(), first);
     QVERIFY(!window.Panel2->isEnabled());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
+}
+
+// A copy or a card scanned while the focus is in the title, the days, the amount or on a
+// button goes to its own field with its look-up; the field it was typed into keeps what it
+// held. Copy, card and the copy again, each scanned, make a fine; a code scanned a second
+// time is looked up again.
+void TestFines::scansGoToTheirFieldsWhereverTheFocusIs()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    stockTwoCopies(f);
+    const QString second = QStringLiteral("000000000000778");
+    f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
+    f.addLoan(kCard, second, QStringLiteral("K82"), QDate(2024, 2, 1), QDate(2024, 3, 10),
+        QStringLiteral("编译原理"));
+    FinesWindow window(f.state(), f.db);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_Insert);
+    QVERIFY(window.DBEditZJNO->hasFocus());
+    scanInto(kCard);
+    QVERIFY(window.DBEditTXMBH->hasFocus());
+    scanInto(kBarcode);
+    QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("10"));
+    QCOMPARE(window.DBEditFKJE->text(), moneyText(100));
+
+    // The next overdue copy, scanned with the focus in each of the fine's own fields.
+    const struct
+    {
+        QLineEdit *into;
+        QString code, days, amount, title;
+    } steps[] = {
+        { window.DBEditTITLE, second, "5", moneyText(50), "编译原理" },
+        { window.DBEditCQTS, kBarcode, "10", moneyText(100), "数据库原理" },
+        { window.DBEditFKJE, second, "5", moneyText(50), "编译原理" },
+    };
+    for (const auto &step : steps) {
+        QTest::mouseClick(step.into, Qt::LeftButton);
+        QVERIFY(step.into->hasFocus());
+        scanInto(step.code);
+        QCOMPARE(window.DBEditTXMBH->text(), step.code);
+        QCOMPARE(window.DBEditCQTS->text(), step.days);
+        QCOMPARE(window.DBEditFKJE->text(), step.amount);
+        QCOMPARE(window.DBEditTITLE->text(), step.title);
+    }
+    // The card, scanned into the title: the card field's, the title as it was.
+    QTest::mouseClick(window.DBEditTITLE, Qt::LeftButton);
+    scanInto(kCard);
+    QCOMPARE(window.DBEditZJNO->text(), kCard);
+    QCOMPARE(window.DBEditTITLE->text(), QStringLiteral("编译原理"));
+    QVERIFY(ui.texts().isEmpty());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    QTest::keyClick(&window, Qt::Key_Y, Qt::AltModifier);
+    QTRY_VERIFY(!window.Panel2->isEnabled());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK WHERE TXMBH = ? AND ZJNO = ? "
+                                    "AND CQTS = 5 AND FKJE = 0.5"),
+                 { second, kCard }),
+        1);
+
+    // The copy first (no reader's loan of it without a card: 否 to going on leaves the
+    // focus on 取消), then the card, then the copy again twice: each is looked up.
+    QTest::keyClick(&window, Qt::Key_Insert);
+    QTest::mouseClick(window.DBEditTXMBH, Qt::LeftButton);
+    ui.answer(QMessageBox::No);
+    scanInto(kBarcode);
+    QCOMPARE(ui.texts().size(), 1);
+    QVERIFY(window.Buttonno->hasFocus());
+    ui.clear();
+    scanInto(kCard);
+    QCOMPARE(window.DBEditZJNO->text(), kCard);
+    QVERIFY(window.DBEditTXMBH->hasFocus());
+    for (int i = 0; i < 2; ++i) {
+        scanInto(kBarcode);
+        QCOMPARE(window.DBEditTXMBH->text(), kBarcode);
+        QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("10"));
+        QVERIFY(window.Buttonyes->isEnabled());
+        QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
+    }
+    QTest::keyClick(&window, Qt::Key_Y, Qt::AltModifier);
+    QTRY_VERIFY(!window.Panel2->isEnabled());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK WHERE TXMBH = ? AND CQTS = 10"),
+                 { kBarcode }),
+        1);
 }
 
 // A save the engine refuses is told with the register's words and the reason; the third

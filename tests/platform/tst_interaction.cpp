@@ -1,3 +1,4 @@
+#include "counting_interaction.h"
 #include "platform/interaction.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 using namespace lectora;
+using lectora::test::CountingInteraction;
 
 namespace {
 
@@ -28,17 +30,6 @@ struct FieldWindow : QWidget
         edit->setFocus();
         return QTest::qWaitForWindowExposed(this);
     }
-};
-
-// The program's boxes, the refusals' beeps counted.
-struct CountingInteraction : WidgetInteraction
-{
-    int beeps = 0;
-    CountingInteraction() { Interaction::install(this); }
-    ~CountingInteraction() override { Interaction::install(nullptr); }
-    CountingInteraction(const CountingInteraction &) = delete;
-    CountingInteraction &operator=(const CountingInteraction &) = delete;
-    void beep() override { ++beeps; }
 };
 
 } // namespace
