@@ -298,74 +298,6 @@ private slots:
         QTRY_COMPARE(heldDate(field), kTyped);
     }
 
-    // The working date of the login, its text selected as the dialog shows it or entered by
-    // Tab, takes each way of writing the date as that date; what follows it (the status
-    // bar, every due date and fine) is dated by it.
-    void loginDateIsTheDateTyped_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("selectAll");
-        for (const QString &typed : kTypedForms) {
-            QTest::addRow("%s, Tab", qPrintable(typed)) << typed << false;
-            QTest::addRow("%s, its text selected", qPrintable(typed)) << typed << true;
-        }
-    }
-
-    void loginDateIsTheDateTyped()
-    {
-        QFETCH(QString, typed);
-        QFETCH(bool, selectAll);
-        LECTORA_REQUIRE_X_SESSION(*session);
-        TestTree tree;
-        tree.openAsSuperUser();
-        tree.data().closeDatabases();
-        ScriptedInteraction ui;
-        LoginDialog dialog(tree.state(), tree.data(), tree.programDir());
-        dialog.show();
-        QVERIFY(QTest::qWaitFor([&] { return session->activeWindow() == dialog.winId(); }, 20000));
-        dialog.editDate->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(dialog.editDate->hasFocus());
-        if (selectAll)
-            dialog.editDate->selectAll();
-        QVERIFY(typeKeys(typed));
-        QTRY_COMPARE(heldDate(dialog.editDate), kTyped);
-    }
-
-    // Opened from the menu, a window whose first field is a date has the keys there: the
-    // first digit typed is the year's.
-    void windowOpensInItsFirstDate_data()
-    {
-        QTest::addColumn<QString>("key");
-        for (const char *key : { "FORMTSGDSTJ", "FORMTSGWDSTJ", "FORMTSGYDSTJ", "FORMTSGLTTJ",
-                 "FORMTSGZXTJ", "FORMTSGTSBMTJ", "FORMTSGDZJSTJ", "FORMTSGDYJF" })
-            QTest::newRow(key) << QString::fromLatin1(key);
-    }
-
-    void windowOpensInItsFirstDate()
-    {
-        QFETCH(QString, key);
-        LECTORA_REQUIRE_X_SESSION(*session);
-        ScriptedInteraction ui;
-        TestTree tree;
-        tree.openAsSuperUser();
-        WindowRegistry registry;
-        registerAllWindows(registry);
-        MainWindow main(tree.state(), tree.data(), registry);
-        main.show();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return main.isActiveWindow() && session->activeWindow() == main.winId(); },
-            20000));
-        main.dispatch(key);
-        QWidget *window = main.FindChildForm(key);
-        QVERIFY(window);
-        QTRY_COMPARE(main.mdiArea()->activeSubWindow()->widget(), window);
-        auto *first = window->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
-        QVERIFY(first && first->isVisible());
-        QTRY_VERIFY(first->hasFocus());
-        QVERIFY(typeKeys(kTypedKeys));
-        QTRY_COMPARE(first->date(), kTyped);
-    }
-
     // The faults once seen, rerun in every date line an edit window binds to its table.
     void faultRowsInDateLines_data()
     {
@@ -374,15 +306,14 @@ private slots:
         if (!session->running())
             return;
         int lines = 0;
-        walkWindows(m_registry, m_tree->state(), [&](const QString &key, QWidget *window) {
-            for (const auto &[field, binding] : boundFields(window)) {
+        walkBoundFields(m_registry, m_tree->state(),
+            [&](const QString &key, const QString &field, const Binding &binding) {
                 auto *line = qobject_cast<QLineEdit *>(binding.editor);
                 if (line && !line->isReadOnly() && isDateMask(line)) {
                     QTest::addRow("%s/%s", qPrintable(key), qPrintable(field)) << key << field;
                     ++lines;
                 }
-            }
-        });
+            });
         // 读者登记's 发证日期, 读者推荐's 预约时间, 期刊征订's 预订时间, 图书征订's 预订日期 ...
         QVERIFY(lines >= 4);
     }
@@ -521,6 +452,94 @@ private slots:
             QVERIFY2((read ? read->toString(Qt::ISODate) : QString()) == row.meant,
                 qPrintable(name + QLatin1String(": ") + shown));
         }
+    }
+
+    // The working date of the login, its text selected as the dialog shows it or entered by
+    // Tab, takes each way of writing the date as that date; what follows it (the status
+    // bar, every due date and fine) is dated by it. What is no date is refused at 确认,
+    // naming what the picker shows; the login takes no other date for it (never the year
+    // 2715 for "27-1-5").
+    void loginDateIsTheDateTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<bool>("isDate");
+        for (const QString &typed : kTypedForms) {
+            QTest::addRow("%s, Tab", qPrintable(typed)) << typed << false << true;
+            QTest::addRow("%s, its text selected", qPrintable(typed)) << typed << true << true;
+        }
+        for (const char *typed : { "27-1-5", "2027-02-30", "2027-13-01", "2027-04-31" })
+            QTest::addRow("%s, Tab", typed) << QString::fromLatin1(typed) << false << false;
+    }
+
+    void loginDateIsTheDateTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, selectAll);
+        QFETCH(bool, isDate);
+        LECTORA_REQUIRE_X_SESSION(*session);
+        TestTree tree;
+        tree.openAsSuperUser();
+        tree.data().closeDatabases();
+        const QDate workDate = tree.state().WorkDate;
+        ScriptedInteraction ui;
+        LoginDialog dialog(tree.state(), tree.data(), tree.programDir());
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&] { return session->activeWindow() == dialog.winId(); }, 20000));
+        dialog.editDate->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dialog.editDate->hasFocus());
+        if (selectAll)
+            dialog.editDate->selectAll();
+        QVERIFY(typeKeys(typed));
+        if (isDate) {
+            QTRY_COMPARE(heldDate(dialog.editDate), kTyped);
+            return;
+        }
+        auto *picker = qobject_cast<DatePicker *>(dialog.editDate);
+        QVERIFY(picker);
+        QTRY_VERIFY(!dialog.editDate->hasFocus());
+        const QString shown = picker->shownText();
+        QVERIFY(!picker->shownDate());
+        dialog.BitBtnok->click();
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("日期不是有效日期：") + shown });
+        QCOMPARE(picker->shownText(), shown);
+        QCOMPARE(tree.state().WorkDate, workDate);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Opened from the menu, a window whose first field is a date has the keys there: the
+    // first digit typed is the year's.
+    void windowOpensInItsFirstDate_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const char *key : { "FORMTSGDSTJ", "FORMTSGWDSTJ", "FORMTSGYDSTJ", "FORMTSGLTTJ",
+                 "FORMTSGZXTJ", "FORMTSGTSBMTJ", "FORMTSGDZJSTJ", "FORMTSGDYJF" })
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+
+    void windowOpensInItsFirstDate()
+    {
+        QFETCH(QString, key);
+        LECTORA_REQUIRE_X_SESSION(*session);
+        ScriptedInteraction ui;
+        TestTree tree;
+        tree.openAsSuperUser();
+        WindowRegistry registry;
+        registerAllWindows(registry);
+        MainWindow main(tree.state(), tree.data(), registry);
+        main.show();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return main.isActiveWindow() && session->activeWindow() == main.winId(); },
+            20000));
+        main.dispatch(key);
+        QWidget *window = main.FindChildForm(key);
+        QVERIFY(window);
+        QTRY_COMPARE(main.mdiArea()->activeSubWindow()->widget(), window);
+        auto *first = window->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
+        QVERIFY(first && first->isVisible());
+        QTRY_VERIFY(first->hasFocus());
+        QVERIFY(typeKeys(kTypedKeys));
+        QTRY_COMPARE(first->date(), kTyped);
     }
 
 private:

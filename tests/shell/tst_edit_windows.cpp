@@ -103,23 +103,16 @@ void TestEditWindows::typedValues_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("kind");
-    ScriptedInteraction ui;
-    QStringList keys = m_registry.keys();
-    keys.sort();
     int rows = 0;
-    for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
-        if (!window)
-            continue;
-        for (const auto &[field, binding] : boundFields(window.get())) {
+    walkBoundFields(m_registry, m_tree->state(),
+        [&](const QString &key, const QString &field, const Binding &binding) {
             const auto kind = kindOf(
                 binding.editor, fieldType(m_tree->db(), binding.controller->table(), field));
             if (!kind)
-                continue;
+                return;
             QTest::newRow(qPrintable(key + QLatin1Char('/') + field)) << key << field << int(*kind);
             ++rows;
-        }
-    }
+        });
     // The walk itself is what is tested; an empty table would pass without a look.
     QVERIFY(rows > 20);
 }

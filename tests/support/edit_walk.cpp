@@ -4,6 +4,9 @@
 #include "platform/table_schema.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/paged_table_model.h"
+#include "shell/window_registry.h"
+#include "test_tree.h"
+#include "window_walk.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,6 +15,8 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QtTest>
+
+#include <memory>
 
 namespace lectora::test {
 
@@ -73,6 +78,21 @@ QList<std::pair<QString, Binding>> boundFields(QWidget *window)
 // One row in the window's table with every field holding a plain value of its type (a
 // list's field its first item), so that the window's own checks pass when it is edited;
 // `stray` goes into `field`.
+void walkBoundFields(const WindowRegistry &registry, AppState &state,
+    const std::function<void(const QString &key, const QString &field, const Binding &)> &visit)
+{
+    ScriptedInteraction ui;
+    answerEverything(ui);
+    QStringList keys = registry.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> window(registry.create(key, state, nullptr));
+        if (window)
+            for (const auto &[field, binding] : boundFields(window.get()))
+                visit(key, field, binding);
+    }
+}
+
 Binding bindingOf(QWidget *window, const QString &field)
 {
     for (const auto &[name, binding] : boundFields(window))

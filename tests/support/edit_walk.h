@@ -6,12 +6,15 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 
 class QWidget;
 
 namespace lectora {
+struct AppState;
 class BrowseEditController;
+class WindowRegistry;
 } // namespace lectora
 
 namespace lectora::test {
@@ -30,6 +33,10 @@ struct Binding
 };
 
 QList<std::pair<QString, Binding>> boundFields(QWidget *window);
+// Every field the windows of `registry` bind to their tables, window by window in the order
+// of their keys; each window is made for the look, not shown.
+void walkBoundFields(const WindowRegistry &registry, AppState &state,
+    const std::function<void(const QString &key, const QString &field, const Binding &)> &visit);
 // The binding of `field` in `window`; empty when no controller binds it.
 Binding bindingOf(QWidget *window, const QString &field);
 // The first value of each drop-down list `window` binds, by upper-case field name.
