@@ -84,14 +84,6 @@ QDate heldDate(QWidget *field)
     return stored ? QDate::fromString(stored->toString(), Qt::ISODate) : QDate();
 }
 
-// Types `keys`, then leaves the field by Tab, as the operator ends a date.
-bool typeKeys(const QString &keys)
-{
-    return session->xdotool(
-               { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys })
-        && session->xdotool({ QStringLiteral("key"), QStringLiteral("Tab") });
-}
-
 // Where the keys of a row start.
 enum class Start { Home, Place, DoubleClick, ByTab };
 
@@ -143,6 +135,14 @@ bool pressAndWait(KeysTaken &taken, const QString &key)
         return false;
     taken.sent(1);
     return QTest::qWaitFor([&] { return taken.allTaken(); }, 20000);
+}
+
+// Types `keys`, then leaves the field by Tab, as the operator ends a date; true once the
+// program has read them all.
+bool typeKeys(const QString &keys)
+{
+    KeysTaken taken;
+    return typeAndWait(taken, keys) && pressAndWait(taken, QStringLiteral("Tab"));
 }
 
 // The line a field's text is typed in.
