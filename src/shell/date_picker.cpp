@@ -100,7 +100,7 @@ void DatePicker::show(const DateTyping &typing)
     const QDate date = stored && !stored->isNull()
         ? QDate::fromString(stored->toString(), QStringLiteral("yyyy-MM-dd"))
         : QDate();
-    // A date shown is the picker's date, also written short ("2027-1 -5 "); what is no
+    // A date shown is the picker's date, also written short ("2027-1_-5_"); what is no
     // date leaves the last one in place, shown as typed.
     if (date.isValid() && date >= minimumDate() && date <= maximumDate())
         setDate(date);
