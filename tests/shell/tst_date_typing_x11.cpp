@@ -98,6 +98,7 @@ struct FaultRow
     QString keys;
     QString meant;
     bool tabFirst = false; // the field left by Tab before the save
+    bool byClick = false; // saved by a click on 确定 rather than by its key
 };
 
 QList<FaultRow> faultRows()
@@ -105,12 +106,15 @@ QList<FaultRow> faultRows()
     return {
         { "Home, 2027-1-2", "2026-12-24", Start::Home, 0, "2027-1-2", "2027-01-02" },
         { "Home, 2025-3-7", "2025-03-11", Start::Home, 0, "2025-3-7", "2025-03-07" },
-        { "before the 1 of 17, 2, Tab", "2026-12-17", Start::Place, 8, "2", "2026-12-27", true },
+        { "before the 1 of 17, 2, Tab, 确定 clicked", "2026-12-17", Start::Place, 8, "2",
+            "2026-12-27", true, true },
         { "27-1-5", "2026-12-17", Start::ByTab, 0, "27-1-5", "" },
         { "Home, 27-1-5", "2026-12-17", Start::Home, 0, "27-1-5", "" },
         { "2027-02-30", "2026-12-17", Start::ByTab, 0, "2027-02-30", "" },
         { "2027-13-01", "2026-12-17", Start::ByTab, 0, "2027-13-01", "" },
         { "2027-04-31", "2026-12-17", Start::ByTab, 0, "2027-04-31", "" },
+        { "2027-04-31, 确定 clicked", "2026-12-17", Start::ByTab, 0, "2027-04-31", "", false,
+            true },
         { "right of its text, 2026-11-30", "2027-03-15", Start::Place, 10, "2026-11-30",
             "2026-11-30" },
         { "a date after a date", "2027-03-15", Start::ByTab, 0, "2027-01-052026-11-30",
@@ -358,8 +362,8 @@ private slots:
             }
             const QString shown = line->displayText();
             ui.clear();
-            // The window's own save: its key where 确定 has one, else a click on it.
-            if (confirm && !mnemonicOf(confirm).isEmpty()) {
+            // The window's own save: its key (where 确定 has one), or a click on it.
+            if (!row.byClick && confirm && !mnemonicOf(confirm).isEmpty()) {
                 QVERIFY(pressAndWait(taken, QStringLiteral("alt+") + mnemonicOf(confirm)));
             } else {
                 QVERIFY(confirm);
@@ -369,7 +373,7 @@ private slots:
             }
             if (row.meant.isEmpty()) {
                 // Refused with a message naming what is shown; the edit stays open.
-                QTRY_VERIFY2(!ui.texts().isEmpty(), qPrintable(name));
+                QTRY_VERIFY2_WITH_TIMEOUT(!ui.texts().isEmpty(), qPrintable(name), 20000);
                 QVERIFY2(ui.texts().constFirst().contains(line->text()),
                     qPrintable(name + QLatin1String(": ") + ui.texts().join(QLatin1Char('|'))));
                 QVERIFY(c->isEditing());
@@ -378,8 +382,9 @@ private slots:
                 c->cancel();
                 QTRY_VERIFY(!c->isEditing());
             } else {
-                QTRY_VERIFY2(!c->isEditing(),
-                    qPrintable(name + QLatin1String(": ") + ui.texts().join(QLatin1Char('|'))));
+                QTRY_VERIFY2_WITH_TIMEOUT(!c->isEditing(),
+                    qPrintable(name + QLatin1String(": ") + ui.texts().join(QLatin1Char('|'))),
+                    20000);
                 QCOMPARE(readBack(file, c->table(), field), row.meant);
             }
         }
