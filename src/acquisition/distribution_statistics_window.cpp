@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 #include "shell/help_pages.h"
 #include "shell/locate_dialog.h"
@@ -249,8 +250,8 @@ void DistributionStatisticsDialog::run()
     const bool byTitle = PageControl1->currentIndex() == 0;
     std::unique_ptr<WaitBox> wait(ShowWaitBox(QStringLiteral("FINDFILE"),
         QStringLiteral("正在进行发放图书统计,请稍侯..."), m_state.PubDir));
-    const QDate from = DateTimePicker1->date();
-    const QDate to = DateTimePicker2->date();
+    const QDate from = committedDate(DateTimePicker1);
+    const QDate to = committedDate(DateTimePicker2);
     QString table;
     QSqlQueryModel *result = byTitle ? m_titleResult : m_paymentResult;
     QTableView *grid = byTitle ? DBGrid1 : DBGrid2;

@@ -2,6 +2,7 @@
 
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
+#include "shell/date_picker.h"
 
 #include <QDateEdit>
 
@@ -9,7 +10,7 @@ namespace lectora {
 
 QDateEdit *rangeDateEdit(QWidget *parent, const QString &objectName, const QDate &date)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new DatePicker(parent);
     edit->setObjectName(objectName);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);

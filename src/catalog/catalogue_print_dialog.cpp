@@ -7,6 +7,7 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 #include "shell/settings.h"
 
@@ -53,10 +54,10 @@ CataloguePrintDialog::CataloguePrintDialog(const AppState &state, QSqlDatabase d
 {
     setObjectName(QStringLiteral("Formtsgtsbmsz"));
 
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setToolTip(QStringLiteral("起始日期"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new DatePicker(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     DateTimePicker2->setToolTip(QStringLiteral("结束日期"));
     for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
@@ -151,7 +152,7 @@ void CataloguePrintDialog::clearAll()
 
 QSqlQuery CataloguePrintDialog::selectRows() const
 {
-    return selectRows(DateTimePicker1->date(), DateTimePicker2->date());
+    return selectRows(committedDate(DateTimePicker1), committedDate(DateTimePicker2));
 }
 
 QSqlQuery CataloguePrintDialog::selectRows(const QDate &from, const QDate &to) const

@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/paged_table_model.h"
@@ -190,8 +191,8 @@ RetroConversionCountDialog::RetroConversionCountDialog(
     setWindowTitle(QStringLiteral("统计"));
     setSizeGripEnabled(true);
 
-    DateTimePicker1 = new QDateEdit(workDate, this);
-    DateTimePicker2 = new QDateEdit(workDate, this);
+    DateTimePicker1 = new DatePicker(workDate, this);
+    DateTimePicker2 = new DatePicker(workDate, this);
     for (QDateEdit *picker : { DateTimePicker1, DateTimePicker2 }) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(kDateFormat);
@@ -230,7 +231,7 @@ RetroConversionCountDialog::RetroConversionCountDialog(
 void RetroConversionCountDialog::count()
 {
     const QList<CataloguerCount> counts
-        = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());
+        = countByCataloguer(m_db, committedDate(DateTimePicker1), committedDate(DateTimePicker2));
     DBGrid1->setRowCount(int(counts.size()));
     for (int row = 0; row < counts.size(); ++row) {
         DBGrid1->setItem(row, 0, new QTableWidgetItem(counts.at(row).cataloguer));

@@ -8,6 +8,7 @@
 #include "platform/report/row_source.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 #include "shell/settings.h"
 
@@ -149,9 +150,9 @@ WrittenOffPrintDialog::WrittenOffPrintDialog(
     setWindowTitle(QStringLiteral("打印设置"));
     ButtonExport->setToolTip(QStringLiteral("导出数据到Excel表格"));
 
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new DatePicker(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
         edit->setDisplayFormat(kDateFormat);
@@ -228,8 +229,8 @@ ListReportRequest WrittenOffPrintDialog::reportRequest() const
 
 report::Document WrittenOffPrintDialog::buildDocument() const
 {
-    const QDate from = DateTimePicker1->date();
-    const QDate to = DateTimePicker2->date();
+    const QDate from = committedDate(DateTimePicker1);
+    const QDate to = committedDate(DateTimePicker2);
     const WrittenOffStatement statement = writtenOffStatement(from, to);
     QSqlQuery q = execSql(m_db, statement.sql, statement.values);
     const report::TableRows rows = report::TableRows::fromQuery(q);
@@ -266,7 +267,7 @@ void WrittenOffPrintDialog::exportRows()
 {
     runAction(this, [this] {
         const WrittenOffStatement statement
-            = writtenOffStatement(DateTimePicker1->date(), DateTimePicker2->date());
+            = writtenOffStatement(committedDate(DateTimePicker1), committedDate(DateTimePicker2));
         QSqlQueryModel rows;
         fillListModel(&rows, m_db, statement.sql, statement.values);
         exportPrintedRows(ExportTarget::Excel, rows, printColumns(), m_state.TempDir);

@@ -8,6 +8,7 @@
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/code_field.h"
+#include "shell/date_picker.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
@@ -156,10 +157,10 @@ OverdueNoticesWindow::OverdueNoticesWindow(const AppState &state, QSqlDatabase d
     panel1->setObjectName(QStringLiteral("Panel1"));
     auto *dateRow = new QHBoxLayout(panel1);
     dateRow->addWidget(new QLabel(QStringLiteral("到期日期："), panel1));
-    DateTimePickerYhdate = new QDateEdit(panel1);
+    DateTimePickerYhdate = new DatePicker(panel1);
     DateTimePickerYhdate->setObjectName(QStringLiteral("DateTimePickerYhdate"));
     DateTimePickerYhdate->setCalendarPopup(true);
-    DateTimePickerYhdate->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    DateTimePickerYhdate->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
     DateTimePickerYhdate->setDate(Clock::current().today());
     dateRow->addWidget(DateTimePickerYhdate);
     dateRow->addStretch();
@@ -226,6 +227,7 @@ void OverdueNoticesWindow::showEmptyList()
 
 void OverdueNoticesWindow::search()
 {
+    const QDate dueBy = committedDate(DateTimePickerYhdate);
     OverdueConditions conditions;
     {
         OverdueNoticeConditionsDialog dialog(copyCodeRule(m_state), this);
@@ -240,8 +242,8 @@ void OverdueNoticesWindow::search()
     m_list->clear();
     m_open = false;
     try {
-        const BuiltStatement statement = overdueNoticeStatement(
-            m_db, DateTimePickerYhdate->date(), conditions, m_order.clause);
+        const BuiltStatement statement
+            = overdueNoticeStatement(m_db, dueBy, conditions, m_order.clause);
         m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
         fetchAllRows(*m_list);
         applyGridColumns(DBGrid1, m_columns);

@@ -4,6 +4,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
@@ -38,7 +39,7 @@ LoanCleanupWindow::LoanCleanupWindow(const AppState &state, QSqlDatabase db, QWi
     SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
-    DateTimePicker1 = new QDateEdit(QDate(1999, 10, 10), this);
+    DateTimePicker1 = new DatePicker(QDate(1999, 10, 10), this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(kDateFormat);
     DateTimePicker1->setCalendarPopup(true);
@@ -59,7 +60,7 @@ LoanCleanupWindow::LoanCleanupWindow(const AppState &state, QSqlDatabase db, QWi
 
 void LoanCleanupWindow::clean()
 {
-    const QDate upTo = DateTimePicker1->date();
+    const QDate upTo = committedDate(DateTimePicker1);
     if (Interaction::current().message(this, QStringLiteral("Vantry科技"),
             maintenance::loanCleanupQuestion(upTo), MessageIcon::Question,
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

@@ -6,6 +6,7 @@
 #include "platform/sql_query.h"
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
@@ -56,13 +57,13 @@ FundListWindow::FundListWindow(const AppState &state, QSqlDatabase db, QWidget *
     auto *pageLayout = new QVBoxLayout(page);
     auto *filter = new QHBoxLayout;
     const QDate today = Clock::current().today();
-    DateTimePicker1 = new QDateEdit(today, page);
+    DateTimePicker1 = new DatePicker(today, page);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(today, page);
+    DateTimePicker2 = new DatePicker(today, page);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+        edit->setDisplayFormat(QStringLiteral("yyyy'年'MM'月'dd'日'"));
     }
     ComboBoxKind = new QComboBox(page);
     ComboBoxKind->setObjectName(QStringLiteral("ComboBoxKind"));
@@ -127,8 +128,8 @@ void FundListWindow::makeList()
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     if (m_open && !shown.isEmpty())
         m_columns = shown;
-    const BuiltStatement statement = fundListStatement(DateTimePicker1->date(),
-        DateTimePicker2->date(), FundKind(qMax(0, ComboBoxKind->currentIndex())));
+    const BuiltStatement statement = fundListStatement(committedDate(DateTimePicker1),
+        committedDate(DateTimePicker2), FundKind(qMax(0, ComboBoxKind->currentIndex())));
     const bool read = runAction(
         this,
         [&] {

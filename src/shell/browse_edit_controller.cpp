@@ -1,5 +1,6 @@
 #include "browse_edit_controller.h"
 #include "browse_row_source.h"
+#include "date_mask.h"
 #include "enter_moves_focus.h"
 #include "field_validators.h"
 #include "gbk_length_validator.h"
@@ -348,10 +349,15 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     if (column < 0)
         return;
     mapper()->addMapping(editor, column);
+    const QString type = m_source->fieldInfo(field).type;
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
         line->setValidator(new GbkLengthValidator(fieldLength(field), line));
-    else if (line && m_source->fieldInfo(field).type == QLatin1String("$"))
+    else if (line && type == QLatin1String("$"))
         line->setValidator(newMoneyValidator(line));
+    else if (line && type == QLatin1String("D") && line->inputMask().isEmpty()
+        && !line->isReadOnly())
+        // Every date typed in an edit is typed by the one rule of a date field.
+        useDateMask(line, QLatin1Char(' '));
     m_enter->watch(editor);
     editor->installEventFilter(this); // Esc, where the shortcut cannot take it
     m_editors << editor;

@@ -1,17 +1,16 @@
 #include "shell/date_mask.h"
 
 #include "platform/interaction.h"
+#include "shell/date_typing.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -19,12 +18,9 @@ namespace lectora {
 
 namespace {
 
-bool isDeletingKey(const QKeyEvent *key)
+bool hasDigit(const QString &text)
 {
-    return key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
-        || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::DeleteStartOfWord)
-        || key->matches(QKeySequence::DeleteEndOfWord)
-        || key->matches(QKeySequence::DeleteCompleteLine);
+    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); });
 }
 
 // True when `now` differs from `before` only by places that held a digit and hold none.
@@ -43,57 +39,27 @@ bool onlyBlanked(const QString &before, const QString &now)
     return blanked;
 }
 
-bool hasDigit(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); });
-}
-
-bool hasNonDigit(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return !ch.isDigit(); });
-}
-
-// A sign the operator writes between the parts of a date: "2027-1-5", "2027/01/05",
-// "2027.1.5".
-bool isDateSeparator(const QKeyEvent *key)
-{
-    return !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && (key->text() == QLatin1String("-") || key->text() == QLatin1String("/")
-            || key->text() == QLatin1String("."));
-}
-
-bool endsTyping(const QKeyEvent *key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
-        || key->key() == Qt::Key_Backtab;
-}
-
-// The parts of the mask "9999-99-99": the year, the month and the day.
-struct DatePart
-{
-    int start;
-    int width;
-};
-constexpr DatePart kDateParts[] = { { 0, 4 }, { 5, 2 }, { 8, 2 } };
-
-// The part a digit typed with the cursor at `position` goes into (over a separator, the
-// next one).
-int datePartAt(int position)
-{
-    return position <= 3 ? 0 : position <= 6 ? 1 : 2;
-}
+const QString kGuardName = QStringLiteral("lectoraDateMaskGuard");
 
 class DateMaskGuard : public QObject
 {
 public:
-    explicit DateMaskGuard(QLineEdit *field)
+    DateMaskGuard(QLineEdit *field, QChar blank)
         : QObject(field)
         , m_field(field)
+        , m_blank(blank)
     {
+        setObjectName(kGuardName);
         field->installEventFilter(this);
         remember();
         connect(field, &QLineEdit::textChanged, this, &DateMaskGuard::remember);
         connect(field, &QLineEdit::textEdited, this, &DateMaskGuard::checkEdit);
+    }
+
+    void setBlank(QChar blank)
+    {
+        m_blank = blank;
+        m_synced = false;
     }
 
 protected:
@@ -101,9 +67,12 @@ protected:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
-            return refusedKey(static_cast<QKeyEvent *>(event));
-        case QEvent::Drop:
+            return keyPressed(static_cast<QKeyEvent *>(event));
+        case QEvent::KeyRelease:
             m_meant = false;
+            break;
+        case QEvent::Drop:
+            m_synced = false;
             if (m_field->hasSelectedText()) {
                 const auto *drop = static_cast<QDropEvent *>(event);
                 if (drop->mimeData() && !hasDigit(drop->mimeData()->text())) {
@@ -113,18 +82,13 @@ protected:
                 }
             }
             break;
+        case QEvent::FocusIn:
         case QEvent::FocusOut:
-            endPart();
-            m_meant = false;
-            m_part = -1;
-            break;
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
         case QEvent::ContextMenu:
-            m_part = -1;
-            m_meant = false;
-            break;
-        case QEvent::KeyRelease:
-            m_meant = false;
+            // The cursor was put somewhere: the next key starts a new run.
+            m_synced = false;
             break;
         default:
             break;
@@ -133,102 +97,65 @@ protected:
     }
 
 private:
-    // The mask would first blank the selection and then take nothing of what comes:
-    // such a key is refused before the field sees it.
-    bool refusedKey(QKeyEvent *key)
+    bool keyPressed(QKeyEvent *key)
     {
-        if (!m_field->isReadOnly() && !m_field->hasSelectedText()) {
-            if (isDateSeparator(key))
-                return separated();
-            if (endsTyping(key))
-                endPart();
-        }
-        // A digit typed over a selected date blanks it and starts the new one; when it
-        // is the old date's first digit, the edit looks like a blanking alone.
-        const bool typesDigit = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            && !key->text().isEmpty() && key->text().at(0).isDigit();
-        m_meant = isDeletingKey(key) || typesDigit;
-        // At the end of a whole date a digit has no place: it starts the date afresh, as
-        // when the field is entered by Tab (a window that puts the focus in the field
-        // after filling it leaves the cursor there).
-        if (typesDigit && !m_field->hasSelectedText() && !m_field->isReadOnly()
-            && m_field->cursorPosition() >= m_field->displayText().size())
-            m_field->setCursorPosition(0);
-        if (typesDigit && !m_field->isReadOnly())
-            countDigit();
-        else if (!isModifierKey(key))
-            m_part = -1;
-        if (!m_field->hasSelectedText() || m_field->isReadOnly())
+        if (m_field->isReadOnly())
             return false;
-        bool refused = false;
-        if (key->matches(QKeySequence::Paste)) {
-            const QClipboard *clipboard = QGuiApplication::clipboard();
-            refused = clipboard && !hasDigit(clipboard->text());
-        } else if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            const QString typed = key->text();
-            refused = !typed.isEmpty() && typed.at(0).isPrint() && hasNonDigit(typed);
+        sync();
+        if (typeDateKey(m_typing, key)) {
+            show();
+            return true;
         }
-        if (refused)
-            beep();
-        return refused;
-    }
-
-    static bool isModifierKey(const QKeyEvent *key)
-    {
-        return key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control
-            || key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
-    }
-
-    // Follows the digits typed one after another into one part of the date.
-    void countDigit()
-    {
-        const int position
-            = m_field->hasSelectedText() ? m_field->selectionStart() : m_field->cursorPosition();
-        const int part = datePartAt(position);
-        const int start = kDateParts[part].start;
-        if (part == m_part && position == start + m_typed)
-            ++m_typed;
-        else if (position == start || (position == start - 1 && part > 0)) {
-            m_part = part;
-            m_typed = 1;
-        } else
-            m_part = -1; // typed over digits in the middle of a part: in place, as typed
-    }
-
-    // A separator typed after the digits of a part ends the part: a month or day of one
-    // digit is that month or day ("2027-1-5" is 2027-01-05). Typed where a part begins
-    // (after a whole part, which the mask passes by itself) it is passed by. A year of
-    // fewer than four digits is no year: refused with a beep.
-    bool separated()
-    {
-        if (m_part >= 0 && m_typed > 0 && m_typed < kDateParts[m_part].width) {
-            if (m_part == 0) {
+        // A paste over a selected date: the mask would blank it and take no digit.
+        if (key->matches(QKeySequence::Paste) && m_field->hasSelectedText()) {
+            const QClipboard *clipboard = QGuiApplication::clipboard();
+            if (clipboard && !hasDigit(clipboard->text())) {
                 beep();
                 return true;
             }
-            const int next = m_part + 1;
-            endPart();
-            m_part = -1;
-            if (next < int(std::size(kDateParts)))
-                m_field->setCursorPosition(kDateParts[next].start);
         }
-        return true;
+        m_meant = key->matches(QKeySequence::Cut) || key->matches(QKeySequence::DeleteStartOfWord)
+            || key->matches(QKeySequence::DeleteEndOfWord)
+            || key->matches(QKeySequence::DeleteCompleteLine) || key->matches(QKeySequence::Undo)
+            || key->matches(QKeySequence::Redo);
+        return false;
     }
 
-    // The digits typed into a month or day are that month or day: one digit is made two.
-    void endPart()
+    // The model takes the field as it stands when anything but its own keys changed it.
+    void sync()
     {
-        if (m_part <= 0 || m_typed <= 0 || m_typed >= kDateParts[m_part].width)
+        QString shown = m_field->displayText().left(DateTyping::kLength);
+        shown.replace(m_blank, DateTyping::kBlank);
+        if (m_synced && shown == m_typing.text() && m_field->cursorPosition() == m_typing.cursor()
+            && selectionAnchor(m_field) == m_typing.anchor())
             return;
-        const DatePart part = kDateParts[m_part];
-        const QString digits = m_field->displayText().mid(part.start, m_typed);
-        m_part = -1;
-        if (hasNonDigit(digits))
-            return;
+        m_typing.reset(shown, m_field->cursorPosition(), selectionAnchor(m_field));
+        m_synced = true;
+    }
+
+    // Shows the model place by place: the mask reads a whole text its own way (a blank
+    // space before a digit is skipped), a place set alone is that place.
+    void show()
+    {
         m_meant = true;
-        m_field->setCursorPosition(part.start);
-        m_field->insert(digits.rightJustified(part.width, QLatin1Char('0')));
+        const QString &text = m_typing.text();
+        for (int i = 0; i < DateTyping::kLength; ++i) {
+            const QChar now = m_field->displayText().at(i);
+            const QChar wanted = text.at(i) == DateTyping::kBlank ? m_blank : text.at(i);
+            if (now == wanted)
+                continue;
+            m_field->setSelection(i, 1);
+            if (text.at(i) == DateTyping::kBlank)
+                m_field->del();
+            else
+                m_field->insert(QString(text.at(i)));
+        }
         m_meant = false;
+        if (m_typing.hasSelection())
+            m_field->setSelection(m_typing.anchor(), m_typing.cursor() - m_typing.anchor());
+        else
+            m_field->setCursorPosition(m_typing.cursor());
+        m_synced = true;
     }
 
     void remember()
@@ -237,8 +164,8 @@ private:
         m_shown = m_field->displayText();
     }
 
-    // What got past the keys (a paste from the field's own menu): the date is put back as
-    // soon as the edit is done.
+    // What got past the keys (a paste from the field's own menu) and only blanked digits:
+    // the date is put back as soon as the edit is done.
     void checkEdit()
     {
         if (m_meant || !onlyBlanked(m_shown, m_field->displayText()))
@@ -248,162 +175,78 @@ private:
             this,
             [this, before] {
                 m_field->setText(before);
+                m_synced = false;
                 beep();
             },
             Qt::QueuedConnection);
     }
 
     QLineEdit *m_field;
+    QChar m_blank;
+    DateTyping m_typing;
+    bool m_synced = false; // the model holds what the field shows, run included
     QString m_text; // as the field last held it
     QString m_shown; // the same with the mask's blanks
-    bool m_meant = false; // the key being handled deletes or types a digit on purpose
-    // The part of the date digits are being typed into, and how many have gone in.
-    int m_part = -1;
-    int m_typed = 0;
-};
-
-bool isPlainDigit(const QKeyEvent *key)
-{
-    return !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && key->text().size() == 1 && key->text().at(0).isDigit();
-}
-
-bool isModifierOnly(const QKeyEvent *key)
-{
-    switch (key->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_AltGr:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether the digits typed last went into a section of the picker: the next digit goes
-// on with them.
-const char *const kTypingSection = "lectoraTypingSection";
-// The section the last digits were typed into, and how many.
-const char *const kDigitSection = "lectoraDigitSection";
-const char *const kDigitsTyped = "lectoraDigitsTyped";
-
-class DatePickerTyping : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (auto *picker = qobject_cast<QDateTimeEdit *>(watched))
-                return keyPressed(picker, static_cast<const QKeyEvent *>(event));
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            // A click (on the picker or its line) or a change of focus ends the typing.
-            if (auto *picker = qobject_cast<QDateTimeEdit *>(watched))
-                endTyping(picker);
-            else if (auto *picker = qobject_cast<QDateTimeEdit *>(watched->parent());
-                     picker && watched->isWidgetType())
-                endTyping(picker);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static void endTyping(QDateTimeEdit *picker)
-    {
-        picker->setProperty(kTypingSection, false);
-        picker->setProperty(kDigitSection, -1);
-    }
-
-    // True when the key is dealt with here and the picker must not see it.
-    static bool keyPressed(QDateTimeEdit *picker, const QKeyEvent *key)
-    {
-        if (isModifierOnly(key))
-            return false;
-        // Deleting is editing in place: the digits that follow go where the cursor is.
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
-            picker->setProperty(kTypingSection, true);
-            picker->setProperty(kDigitSection, -1);
-            return false;
-        }
-        if (isDateSeparator(key) && !picker->isReadOnly())
-            return separated(picker);
-        if (!isPlainDigit(key) || picker->isReadOnly()) {
-            endTyping(picker);
-            return false;
-        }
-        // The picker itself takes a digit only over a selected section or at the end of
-        // one being typed; anywhere else in a section it would drop it. Over its whole text
-        // (a double click selects all of "2026年12月17日") or past its last section it
-        // has no section and would drop every digit: the date is then typed afresh from
-        // its first section.
-        const auto *line = picker->findChild<const QLineEdit *>();
-        const bool wholeSelected
-            = line && line->hasSelectedText() && line->selectedText() == line->text();
-        if (wholeSelected || picker->currentSection() == QDateTimeEdit::NoSection) {
-            picker->setCurrentSectionIndex(0);
-            picker->setSelectedSection(picker->sectionAt(0));
-        } else if (!picker->property(kTypingSection).toBool()) {
-            picker->setSelectedSection(picker->currentSection());
-        }
-        picker->setProperty(kTypingSection, true);
-        const int section = picker->currentSectionIndex();
-        const QVariant before = picker->property(kDigitSection);
-        const int typed = before.isValid() && before.toInt() == section
-            ? picker->property(kDigitsTyped).toInt() + 1
-            : 1;
-        picker->setProperty(kDigitSection, section);
-        picker->setProperty(kDigitsTyped, typed);
-        return false;
-    }
-
-    // A separator after the digits of a section ends it and goes on to the next: "2027-1-5"
-    // is 2027-01-05 whatever signs the picker shows between its sections. After a section
-    // that was whole (the picker went on by itself) it is passed by: it must not skip the
-    // month. A year of fewer than four digits is refused with a beep.
-    static bool separated(QDateTimeEdit *picker)
-    {
-        const int section = picker->currentSectionIndex();
-        const QVariant typedIn = picker->property(kDigitSection);
-        if (!typedIn.isValid() || typedIn.toInt() != section || section < 0)
-            return true;
-        if (picker->sectionAt(section) == QDateTimeEdit::YearSection
-            && picker->property(kDigitsTyped).toInt() < 4) {
-            beep();
-            return true;
-        }
-        if (section + 1 < picker->sectionCount()) {
-            picker->setCurrentSectionIndex(section + 1);
-            picker->setSelectedSection(picker->sectionAt(section + 1));
-        }
-        endTyping(picker);
-        return true;
-    }
+    bool m_meant = false; // the edit being made deletes or types on purpose
 };
 
 } // namespace
 
-void installDatePickerTyping()
+int selectionAnchor(const QLineEdit *line)
 {
-    static QPointer<DatePickerTyping> rule;
-    if (!rule)
-        qApp->installEventFilter(rule = new DatePickerTyping(qApp));
+    if (!line->hasSelectedText())
+        return line->cursorPosition();
+    const int start = line->selectionStart();
+    return line->cursorPosition() == start ? start + int(line->selectedText().size()) : start;
+}
+
+bool typeDateKey(DateTyping &typing, const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    bool typed = true;
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+        typed = typing.press(DateTyping::Key::Backspace);
+        break;
+    case Qt::Key_Delete:
+        typed = typing.press(DateTyping::Key::Delete);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // With Shift they select, as in any line.
+        if (held & Qt::ShiftModifier)
+            return false;
+        typing.press(key->key() == Qt::Key_Home ? DateTyping::Key::Home
+                : key->key() == Qt::Key_End     ? DateTyping::Key::End
+                : key->key() == Qt::Key_Left    ? DateTyping::Key::Left
+                                                : DateTyping::Key::Right);
+        break;
+    default: {
+        const QString text = key->text();
+        if (text.size() != 1 || !text.at(0).isPrint())
+            return false;
+        typed = typing.type(text.at(0));
+        break;
+    }
+    }
+    if (!typed)
+        beep();
+    return true;
 }
 
 void useDateMask(QLineEdit *field, QChar blank)
 {
     field->setInputMask(QStringLiteral("9999-99-99;") + blank);
-    new DateMaskGuard(field);
+    // A field given its mask twice (by its window and by the edit it is bound in) is
+    // typed by one guard, with the blank given last.
+    if (auto *guard = field->findChild<QObject *>(kGuardName, Qt::FindDirectChildrenOnly))
+        static_cast<DateMaskGuard *>(guard)->setBlank(blank);
+    else
+        new DateMaskGuard(field, blank);
 }
 
 } // namespace lectora

@@ -2,26 +2,26 @@
 
 #include <QChar>
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace lectora {
 
-// Gives `field` the date mask "9999-99-99" (unfilled places shown as `blank`). Only digits
-// go in. An edit that would only blank digits without a deleting key (a letter typed over
-// a selection, which the mask turns into an empty date, or a paste or drop of text with no
-// digit in it) is undone at once with a beep, so a date the operator did not delete is
-// never saved as empty; Delete, Backspace and Cut still empty the field on purpose. A digit
-// typed at the end of a whole date starts the date afresh from its first place.
+class DateTyping;
+
+// Gives `field` the date mask "9999-99-99" (unfilled places shown as `blank`) and types
+// into it by the one rule of a date being typed (DateTyping): what the field shows changes
+// only by the keys typed, and a key that has no place beeps. A paste or drop of text with
+// no digit in it over a selection is refused with a beep, so a date the operator did not
+// delete is never saved as empty; Delete, Backspace and Cut still empty it on purpose.
 void useDateMask(QLineEdit *field, QChar blank = QLatin1Char('_'));
 
-// The rule of every date picker (a date edit of sections: year, month, day) of the
-// program, installed once on the application with the keyboard rules: a digit typed where
-// no section is being typed starts that section afresh, as if the section were selected.
-// So a year is typed over the year wherever the click or the focus left the cursor in it,
-// and the next digits go on with it and on to the month and day. Over the whole text (a
-// double click, select all) or past the last section, the date is typed afresh from its
-// first section. After Backspace or Delete the digits go where the cursor is, as in any
-// line.
-void installDatePickerTyping();
+// Feeds `key` to `typing` when it is a key a date is typed with (a character, Backspace,
+// Delete, Home, End, Left or Right, without Ctrl, Alt or Shift on a moving key). Returns
+// whether it was one; a key the date has no place for has beeped.
+bool typeDateKey(DateTyping &typing, const QKeyEvent *key);
+
+// The other end of `line`'s selection, or its cursor when nothing is selected.
+int selectionAnchor(const QLineEdit *line);
 
 } // namespace lectora

@@ -9,6 +9,7 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 
 #include <QDateEdit>
@@ -98,9 +99,9 @@ DateRangePrintDialog::DateRangePrintDialog(
     setObjectName(QStringLiteral("Formtsgdzyysz"));
     Edittitle->setObjectName(QStringLiteral("EditRptTitle"));
 
-    DateTimePicker3 = new QDateEdit(this);
+    DateTimePicker3 = new DatePicker(this);
     DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
-    DateTimePicker4 = new QDateEdit(this);
+    DateTimePicker4 = new DatePicker(this);
     DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
     for (QDateEdit *edit : { DateTimePicker3, DateTimePicker4 }) {
         edit->setDisplayFormat(kDateFormat);
@@ -169,7 +170,7 @@ void DateRangePrintDialog::clearAll()
 report::TableRows DateRangePrintDialog::selection() const
 {
     return selectRangeRows(m_db, m_params.RangePrintTable, m_fields, m_params.RangePrintFromField,
-        m_params.RangePrintToField, DateTimePicker3->date(), DateTimePicker4->date());
+        m_params.RangePrintToField, committedDate(DateTimePicker3), committedDate(DateTimePicker4));
 }
 
 ListReportRequest DateRangePrintDialog::reportRequest() const
@@ -225,9 +226,9 @@ void DateRangePrintDialog::exportToExcel()
 {
     runAction(this, [this] {
         QSqlQueryModel rows;
-        rows.setQuery(
-            selectRangeQuery(m_db, m_params.RangePrintTable, m_fields, m_params.RangePrintFromField,
-                m_params.RangePrintToField, DateTimePicker3->date(), DateTimePicker4->date()));
+        rows.setQuery(selectRangeQuery(m_db, m_params.RangePrintTable, m_fields,
+            m_params.RangePrintFromField, m_params.RangePrintToField,
+            committedDate(DateTimePicker3), committedDate(DateTimePicker4)));
         exportPrintedRows(ExportTarget::Excel, rows, printColumns(), m_state.TempDir);
     });
 }

@@ -1,7 +1,5 @@
 #include "shell/enter_moves_focus.h"
 
-#include "shell/date_mask.h"
-
 #include "platform/interaction.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -181,7 +179,6 @@ void installKeyboardRules()
     static QPointer<KeyboardRules> rules;
     if (!rules)
         qApp->installEventFilter(rules = new KeyboardRules(qApp));
-    installDatePickerTyping();
 }
 
 void leaveEnterToWindow(QAbstractButton *button)

@@ -44,9 +44,7 @@ private:
 // - a dialog opens with its first field focused (a line, a list, a grid), unless it
 //   focused one itself, so typing never goes to a tab bar or nowhere.
 // - Ctrl+End in a grid reaches the last row of its result, also of a query model that
-//   has read only its first batches;
-// - a date picker takes a date typed over it wherever its cursor stands
-//   (installDatePickerTyping).
+//   has read only its first batches.
 void installKeyboardRules();
 // Enter on `button` is not its press: the window's own rule takes the key (a move on).
 void leaveEnterToWindow(QAbstractButton *button);

@@ -6,6 +6,7 @@
 #include "platform/report/row_source.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 
 #include <QCursor>
@@ -96,9 +97,9 @@ ListFamilyPrintDialog::ListFamilyPrintDialog(
         SpinEditYear->setValue(state.WorkDate.year());
         extraRow()->addWidget(SpinEditYear);
     } else {
-        DateTimePicker1 = new QDateEdit(this);
+        DateTimePicker1 = new DatePicker(this);
         DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-        DateTimePicker2 = new QDateEdit(this);
+        DateTimePicker2 = new DatePicker(this);
         DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
         for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
             edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -152,8 +153,8 @@ ListFilter ListFamilyPrintDialog::filter() const
 {
     ListFilter f;
     if (DateTimePicker1) {
-        f.from = DateTimePicker1->date();
-        f.to = DateTimePicker2->date();
+        f.from = committedDate(DateTimePicker1);
+        f.to = committedDate(DateTimePicker2);
     }
     if (SpinEditYear)
         f.year = SpinEditYear->value();

@@ -6,6 +6,7 @@
 #include "library_connections.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ QFormLayout *LoginDialog::makeFields()
     Editkl->setObjectName(QStringLiteral("Editkl"));
     Editkl->setEchoMode(QLineEdit::Password);
     Editkl->setMaxLength(6);
-    editDate = new QDateEdit(this);
+    editDate = new DatePicker(this);
     editDate->setObjectName(QStringLiteral("editDate"));
     editDate->setCalendarPopup(true);
     editDate->setDisplayFormat(kDateFormat);
@@ -132,7 +133,7 @@ void LoginDialog::offerOperators()
 void LoginDialog::okClicked()
 {
     const LoginCheck check = CheckLogin(
-        m_data.tsg(), m_state, ComboBoxyh->currentText(), Editkl->text(), editDate->date());
+        m_data.tsg(), m_state, ComboBoxyh->currentText(), Editkl->text(), committedDate(editDate));
     if (!check.ok) {
         showMessage(this, check.message, MessageIcon::Error);
         // The next try is typed over the wrong one, and Enter walks on to 确认 again.

@@ -1,4 +1,5 @@
 #include "query_builder.h"
+#include "typed_values.h"
 
 #include "sort_order.h"
 
@@ -74,12 +75,13 @@ ValuePage valuePageOf(const QString &type)
     return ValuePage::Str;
 }
 
+// A date typed as every date field's commit reads it ("2027-1-5" is 2027-01-05).
 std::optional<QDate> typedDate(const QString &typed)
 {
-    const QDate date = dateFromText(typed.trimmed());
-    if (!date.isValid())
+    const std::optional<QVariant> stored = storedDate(typed);
+    if (!stored || stored->isNull())
         return std::nullopt;
-    return date;
+    return dateFromText(stored->toString());
 }
 
 QString engineDate(const QDate &date)

@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/date_picker.h"
 #include "shell/guarded_action.h"
 #include "shell/keyed_list_model.h"
 #include "shell/list_print_dialog.h"
@@ -143,8 +144,8 @@ void StatisticsWindow::buildPeriodPanel()
     // The range ends today and starts today too, unless the statistic starts it some
     // days back.
     const QDate today = Clock::current().today();
-    DateFrom = new QDateEdit(today.addDays(-m_config.periodDaysBack), PanelDate);
-    DateTo = new QDateEdit(today, PanelDate);
+    DateFrom = new DatePicker(today.addDays(-m_config.periodDaysBack), PanelDate);
+    DateTo = new DatePicker(today, PanelDate);
     for (QDateEdit *edit : { DateFrom, DateTo }) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
@@ -390,7 +391,7 @@ std::optional<StatPeriod> StatisticsWindow::period() const
 {
     if (m_config.periodLabel.isEmpty())
         return std::nullopt;
-    return StatPeriod { DateFrom->date(), DateTo->date() };
+    return StatPeriod { committedDate(DateFrom), committedDate(DateTo) };
 }
 
 void StatisticsWindow::runStatistic()

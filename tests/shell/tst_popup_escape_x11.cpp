@@ -86,23 +86,16 @@ private slots:
         QTest::addColumn<int>("index");
         if (!session->running())
             return;
-        QStringList keys = m_registry.keys();
-        keys.sort();
         int rows = 0;
-        for (const QString &key : std::as_const(keys)) {
-            ScriptedInteraction ui;
-            answerEverything(ui);
-            // A window that edits records has a new one begun; any other is walked as it
-            // opens (its conditions, its dates).
-            const WalkedWindow walked = openForWalk(m_registry, key, m_tree->state());
-            if (!walked.window)
-                continue;
-            const QList<QWidget *> controls = popupControls(walked.window.get());
+        // A window that edits records has a new one begun; any other is walked as it opens
+        // (its conditions, its dates).
+        walkWindows(m_registry, m_tree->state(), [&](const QString &key, QWidget *window) {
+            const QList<QWidget *> controls = popupControls(window);
             for (int i = 0; i < controls.size(); ++i, ++rows)
-                QTest::addRow("%s/%s %d", qPrintable(key),
-                    qPrintable(nameOf(walked.window.get(), controls.at(i))), i)
+                QTest::addRow(
+                    "%s/%s %d", qPrintable(key), qPrintable(nameOf(window, controls.at(i))), i)
                     << key << i;
-        }
+        });
         // The walk itself is what is tested: the reader's and the catalogue's lists at least.
         QVERIFY(rows > 10);
     }

@@ -63,4 +63,18 @@ WalkedWindow openForWalk(
     return walked;
 }
 
+void walkWindows(const WindowRegistry &registry, AppState &state,
+    const std::function<void(const QString &key, QWidget *window)> &visit)
+{
+    QStringList keys = registry.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        ScriptedInteraction ui;
+        answerEverything(ui);
+        const WalkedWindow walked = openForWalk(registry, key, state);
+        if (walked.window)
+            visit(key, walked.window.get());
+    }
+}
+
 } // namespace lectora::test

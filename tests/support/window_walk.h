@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -38,5 +39,10 @@ struct WalkedWindow
 };
 WalkedWindow openForWalk(const WindowRegistry &registry, const QString &key, AppState &state,
     const XSession *x = nullptr);
+
+// Opens every window of `registry` in turn, in the order of its keys, as openForWalk()
+// opens it (whatever it asks answered), and hands it to `visit`.
+void walkWindows(const WindowRegistry &registry, AppState &state,
+    const std::function<void(const QString &key, QWidget *window)> &visit);
 
 } // namespace lectora::test
