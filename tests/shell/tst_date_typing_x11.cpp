@@ -69,12 +69,13 @@ QDate heldDate(QWidget *field)
         qobject_cast<QLineEdit *>(field)->text(), QStringLiteral("yyyy-MM-dd"));
 }
 
-// Types `keys`, then leaves the field by Tab, as the operator ends a date.
-bool typeKeys(const QString &keys)
+// Types `keys` into `field` once it has the keyboard, then leaves it by Tab, as the
+// operator ends a date.
+bool typeKeys(const QWidget *field, const QString &keys)
 {
-    return session->xdotool(
+    return session->keysTo(field,
                { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys })
-        && session->xdotool({ QStringLiteral("key"), QStringLiteral("Tab") });
+        && session->keysTo(field, { QStringLiteral("key"), QStringLiteral("Tab") });
 }
 
 } // namespace
@@ -169,7 +170,7 @@ private slots:
             field->setFocus(Qt::TabFocusReason);
         }
         QTRY_VERIFY(field->hasFocus());
-        QVERIFY(typeKeys(typed));
+        QVERIFY(typeKeys(field, typed));
         QTRY_COMPARE(heldDate(field), kTyped);
     }
 
@@ -202,7 +203,7 @@ private slots:
         QTRY_VERIFY(dialog.editDate->hasFocus());
         if (selectAll)
             dialog.editDate->selectAll();
-        QVERIFY(typeKeys(typed));
+        QVERIFY(typeKeys(dialog.editDate, typed));
         QTRY_COMPARE(dialog.editDate->date(), kTyped);
     }
 
@@ -237,7 +238,7 @@ private slots:
         auto *first = window->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
         QVERIFY(first && first->isVisible());
         QTRY_VERIFY(first->hasFocus());
-        QVERIFY(typeKeys(kTypedKeys));
+        QVERIFY(typeKeys(first, kTypedKeys));
         QTRY_COMPARE(first->date(), kTyped);
     }
 
