@@ -96,15 +96,16 @@ QString scriptOf(const Typed &t)
     return parts.join(QStringLiteral("; "));
 }
 
-// What sqlite3 reads of the copies of `key`: "TXMBH:CFD" of TSG_TXM in list order, then
-// the numbers of TSG_TXMCK.
+// What sqlite3 reads of the copies of `key`: "TXMBH:CFD" of `table` (TSG_TXM, TSG_YBTXM)
+// in list order, or the numbers of TSG_TXMCK.
 QStringList storedBySqlite(const QString &file, const QString &table, const QString &key)
 {
-    const QString sql = table == QLatin1String("TSG_TXM")
-        ? QStringLiteral("SELECT TXMBH || ':' || CFD FROM TSG_TXM WHERE SJHRK = '%1' ORDER BY XH;")
-        : QStringLiteral("SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = '%1' ORDER BY XH;");
+    const QString sql = table == QLatin1String("TSG_TXMCK")
+        ? QStringLiteral("SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = '%1' ORDER BY XH;").arg(key)
+        : QStringLiteral("SELECT TXMBH || ':' || CFD FROM %1 WHERE SJHRK = '%2' ORDER BY XH;")
+              .arg(table, key);
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), { file, sql.arg(key) });
+    sqlite.start(QStringLiteral("sqlite3"), { file, sql });
     if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0)
         return { QStringLiteral("sqlite3 failed: ")
             + QString::fromLocal8Bit(sqlite.readAllStandardError()) };
@@ -220,6 +221,7 @@ void TestNumberDialogScans::aScanRegistersItsCopyOrNothing()
 
 void TestNumberDialogScans::addingLoopRegistersWhatWasScanned_data()
 {
+    QTest::addColumn<bool>("staged"); // 回溯建库's copies of a staged record
     QTest::addColumn<QList<Typed>>("typed");
     QTest::addColumn<QStringList>("registered");
     // An 8-digit library printing EAN-13 labels.
@@ -232,16 +234,19 @@ void TestNumberDialogScans::addingLoopRegistersWhatWasScanned_data()
         pile << Typed { .text = i % 2 ? copy(700 + i) : ean13(copy(700 + i)) };
         pileNumbers << copy(700 + i);
     }
-    QTest::newRow("a pile of 20 copies at a scanner's pace") << pile << pileNumbers;
+    QTest::newRow("a pile of 20 copies at a scanner's pace") << false << pile << pileNumbers;
+    QTest::newRow("回溯建库, a pile of 20 copies at a scanner's pace")
+        << true << pile << pileNumbers;
 
     QTest::newRow("by hand, 300 ms a key, a pause inside")
+        << false
         << QList<Typed> { { .text = QStringLiteral("701"), .pace = Pace::Hand },
                { .text = copy(702), .pace = Pace::Hand },
                // A number typed whole, then nothing for 1.5 s: still open until its Enter.
                { .text = copy(703), .pace = Pace::Hand, .enter = false } }
         << QStringList { copy(701), copy(702), copy(703) };
 
-    QTest::newRow("the program held up inside a scan") << QList<Typed> {
+    QTest::newRow("the program held up inside a scan") << false << QList<Typed> {
         // A digit too many, the program stopped after the eighth: refused whole, not
         // the first eight digits registered.
         { .text = QStringLiteral("000007001"), .stopAfter = 8, .refused = true },
@@ -252,6 +257,7 @@ void TestNumberDialogScans::addingLoopRegistersWhatWasScanned_data()
     } << QStringList { copy(702), copy(703), copy(704), copy(705) };
 
     QTest::newRow("cards and labels of another kind")
+        << false
         << QList<Typed> { { .text = QStringLiteral("Y00000706"), .refused = true },
                // A card without Enter, then a click on 确定: its digits are no number.
                { .text = QStringLiteral("Y00000707"), .clickConfirm = true, .refused = true },
@@ -266,6 +272,7 @@ void TestNumberDialogScans::addingLoopRegistersWhatWasScanned_data()
 // read back with sqlite3.
 void TestNumberDialogScans::addingLoopRegistersWhatWasScanned()
 {
+    QFETCH(bool, staged);
     QFETCH(QList<Typed>, typed);
     QFETCH(QStringList, registered);
     TestTree tree;
@@ -280,13 +287,20 @@ void TestNumberDialogScans::addingLoopRegistersWhatWasScanned()
             "INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('CFD', '01', ?), ('CFD', '02', ?)"),
         { kMain, kDigitLocation });
     execSql(db,
-        QStringLiteral("INSERT INTO TSG_TSGC (SJHRK, TITLE, FLH, SSH, FBS) VALUES ('RK1', "
-                       "'计算机网络', 'TP393', 'TP393/1', 0)"));
+        QStringLiteral("INSERT INTO %1 (SJHRK, TITLE, FLH, SSH, FBS) VALUES ('RK1', "
+                       "'计算机网络', 'TP393', 'TP393/1', 0)")
+            .arg(staged ? QStringLiteral("TSG_SMYB") : QStringLiteral("TSG_TSGC")));
 
     BoxWatch boxes;
     XKeyboard keyboard(m_x);
-    CopiesDialog copies(db, tree.state(), CopyStore::catalogue(db), QStringLiteral("RK1"),
-        RecordEditState::Editing, QString());
+    std::unique_ptr<CopiesDialog> dialog;
+    if (staged)
+        dialog = std::make_unique<StagedCopiesDialog>(
+            db, tree.state(), QStringLiteral("RK1"), RecordEditState::Editing, QString());
+    else
+        dialog = std::make_unique<CopiesDialog>(db, tree.state(), CopyStore::catalogue(db),
+            QStringLiteral("RK1"), RecordEditState::Editing, QString());
+    CopiesDialog &copies = *dialog;
     copies.show();
 
     const auto numberDialog
@@ -377,7 +391,9 @@ void TestNumberDialogScans::addingLoopRegistersWhatWasScanned()
         rows << number + QLatin1Char(':') + kMain;
     checkpointIntoFile(db);
     const QString file = db.databaseName();
-    QCOMPARE(storedBySqlite(file, QStringLiteral("TSG_TXM"), QStringLiteral("RK1")), rows);
+    QCOMPARE(storedBySqlite(file, staged ? QStringLiteral("TSG_YBTXM") : QStringLiteral("TSG_TXM"),
+                 QStringLiteral("RK1")),
+        rows);
     QCOMPARE(storedBySqlite(file, QStringLiteral("TSG_TXMCK"), QStringLiteral("RK1")), registered);
 }
 
