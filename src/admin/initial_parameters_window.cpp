@@ -229,7 +229,11 @@ void InitialParametersDialog::wire()
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w :
         std::initializer_list<QWidget *> { MaskEdittsgmc, MaskEdittxdz, MaskEditlxdh, MaskEdityzbm,
-            ComboBoxdkqcj, ComboBoxdkqjk, ComboBoxicklx, MaskEdittstm, MaskEditfk, MaskEditjsz })
+            ComboBoxdkqcj, ComboBoxdkqjk, ComboBoxicklx, MaskEdittstm, MaskEditfk, MaskEditjsz,
+            // The choices among the fields walk on too: a radio button or the check box
+            // that kept the Enter would take the keys typed after it.
+            RadioButtonFLH, RadioButtondyzrz, RadioButtonxtlsh, CheckBoxlog, RadioButtonjycq,
+            RadioButtonjyfs, RadioPayNextLoan, RadioPayAtReturn })
         enter->watch(w);
 
     onAction(MaskEditfk, &QLineEdit::editingFinished, this,

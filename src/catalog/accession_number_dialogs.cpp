@@ -6,6 +6,7 @@
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -91,24 +92,11 @@ AccessionNumberDialog::AccessionNumberDialog(
     layout->addLayout(centredButtonRow(BitBtn1, BitBtn2));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    ComboBox1->installEventFilter(this);
-    Edit1->installEventFilter(this);
-    onAction(Edit1, &QLineEdit::textEdited, this, &AccessionNumberDialog::edit1Changed);
-    // 确定 takes what the field holds as the end of a scan does: a label read back, a text
-    // longer than a number that is none refused.
-    onAction(BitBtn1, &QPushButton::clicked, this, [this] {
-        const QString text = Edit1->text();
-        if (text.size() > m_state.BarcodeLength && !text.contains(QLatin1Char('-')))
-            takeWholeScan();
-        else
-            confirm();
-    });
+    for (QWidget *control : { static_cast<QWidget *>(ComboBox1), static_cast<QWidget *>(Edit1),
+             static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2) })
+        control->installEventFilter(this);
+    onAction(BitBtn1, &QPushButton::clicked, this, &AccessionNumberDialog::takeNumber);
     onAction(BitBtn2, &QPushButton::clicked, this, &AccessionNumberDialog::cancel);
-    // A scanner types a label's characters a few milliseconds apart; a pause this long is
-    // the end of what was typed.
-    m_scanEnd.setSingleShot(true);
-    m_scanEnd.setInterval(1000);
-    onAction(&m_scanEnd, &QTimer::timeout, this, &AccessionNumberDialog::takeWholeScan);
 }
 
 void AccessionNumberDialog::setEntry(const QString &number, const QString &location)
@@ -117,6 +105,16 @@ void AccessionNumberDialog::setEntry(const QString &number, const QString &locat
     const int index = ComboBox1->findText(location);
     if (index >= 0)
         ComboBox1->setCurrentIndex(index);
+}
+
+void AccessionNumberDialog::runLoop()
+{
+    Q_ASSERT(m_take);
+    int taken = 0;
+    do {
+        taken = m_numbersTaken;
+        Interaction::current().exec(*this);
+    } while (takingNumbers() && m_numbersTaken > taken);
 }
 
 QString AccessionNumberDialog::numberText() const
@@ -129,8 +127,23 @@ QString AccessionNumberDialog::location() const
     return ComboBox1->currentText();
 }
 
+void AccessionNumberDialog::takeNumber()
+{
+    if (takeCopyCodeField(Edit1))
+        confirm();
+}
+
 void AccessionNumberDialog::confirm()
 {
+    if (m_take) {
+        const QString text = Edit1->text();
+        if (m_take(text, location())) {
+            ++m_numbersTaken;
+            Edit1->clear();
+            Edit1->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     m_confirmed = true;
     accept();
 }
@@ -139,6 +152,12 @@ void AccessionNumberDialog::cancel()
 {
     m_confirmed = false;
     reject();
+}
+
+void AccessionNumberDialog::done(int result)
+{
+    m_closed = true;
+    QDialog::done(result);
 }
 
 void AccessionNumberDialog::showEvent(QShowEvent *event)
@@ -154,52 +173,31 @@ bool AccessionNumberDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == Edit1) {
+        // Seen after the field's own reading of it (a scan refused whole ends there).
         if (isEnter(event)) {
-            if (m_scanEnd.isActive())
-                takeWholeScan();
+            if (Edit1->text().isEmpty())
+                BitBtn2->setFocus(); // Enter moves on to 确定, and leaving it empty to 取消
             else
-                BitBtn1->setFocus();
+                takeNumber();
             return true;
         }
         // Queued, so the focus the operator asked for has landed first.
         if (isOperatorFocusOut(event) && Edit1->text().isEmpty())
             QTimer::singleShot(0, BitBtn2, [this] { BitBtn2->setFocus(); });
+        return QDialog::eventFilter(watched, event);
+    }
+    // A character typed on the list or a button is the start of a number (a scan comes in
+    // wherever the focus is): the list would take digits as a search and choose a location
+    // by them. A Space is the operator's, pressing the button or opening the list.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isTypedCharacter(key) && key->key() != Qt::Key_Space) {
+            Edit1->setFocus(Qt::OtherFocusReason);
+            QApplication::sendEvent(Edit1, key);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void AccessionNumberDialog::edit1Changed(const QString &text)
-{
-    // A scanner types the whole number: once the text is a number long, the scan's end (its
-    // Enter, or the pause after its last character) confirms it with no further key. Not
-    // the character that completes the length: a label, or a slip of one digit more, goes
-    // on past it, and its first characters are another copy's number.
-    m_scanEnd.stop();
-    const int length = m_state.BarcodeLength;
-    if (text.size() < length || (text.contains(QLatin1Char('-')) && text.size() > length))
-        return; // a range longer than a number goes on until its Enter
-    m_scanEnd.start();
-}
-
-void AccessionNumberDialog::takeWholeScan()
-{
-    m_scanEnd.stop();
-    const QString text = Edit1->text();
-    if (text.isEmpty())
-        return; // refused already
-    if (text.contains(QLatin1Char('-'))) {
-        confirm(); // a range, read by the copies dialog
-        return;
-    }
-    const CodeReading reading = readCopyCode(m_state, text);
-    if (reading.ok() && !reading.code.isEmpty()) {
-        Edit1->setText(reading.code);
-        confirm();
-        return;
-    }
-    Edit1->clear();
-    showMessage(this, reading.refusal, MessageIcon::Information);
-    Edit1->setFocus();
 }
 
 AccessionNumberCheckDialog::AccessionNumberCheckDialog(
@@ -247,44 +245,34 @@ void AccessionNumberCheckDialog::showEvent(QShowEvent *event)
 bool AccessionNumberCheckDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1) {
+        // Seen after the field's own reading of it (a scan refused whole ends there).
         if (isEnter(event)) {
-            if (padEdit1())
-                BitBtn1->setFocus();
+            padEdit1();
+            BitBtn1->setFocus();
             return true;
         }
-        // Leaving pads what reads; a scan that does not stays, for 检测 to refuse.
-        if (isOperatorFocusOut(event))
-            padEdit1(false);
+        // Leaving pads a number typed by hand; a scan that is longer, or whose characters
+        // the field refused in part, stays for 检测 to read or refuse whole.
+        if (isOperatorFocusOut(event) && !holdsRefusedScan(Edit1)
+            && (Edit1->text().contains(QLatin1Char('-'))
+                || Edit1->text().size() <= m_state.BarcodeLength))
+            padEdit1();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool AccessionNumberCheckDialog::padEdit1(bool refuse)
+void AccessionNumberCheckDialog::padEdit1()
 {
-    // A label scanned is read back to its copy's number; the dialog frees a number nobody
-    // holds, so a scan read as another number must never reach it.
-    const QString text = Edit1->text();
-    if (text.contains(QLatin1Char('-')) || text.size() <= m_state.BarcodeLength) {
-        Edit1->setText(padAccessionNumber(m_state, text));
-        return true;
-    }
-    const CodeReading reading = readCopyCode(m_state, text);
-    if (reading.ok()) {
-        Edit1->setText(padAccessionNumber(m_state, reading.code));
-        return true;
-    }
-    if (!refuse)
-        return false;
-    Edit1->clear();
-    showMessage(this, reading.refusal, MessageIcon::Information);
-    Edit1->setFocus();
-    return false;
+    Edit1->setText(padAccessionNumber(m_state, Edit1->text()));
 }
 
 void AccessionNumberCheckDialog::check()
 {
-    if (!padEdit1())
+    // The dialog frees a number nobody holds: a scan read as another number (the digits
+    // left of a card, the first characters of a longer label) must never reach it.
+    if (!takeCopyCodeField(Edit1))
         return;
+    padEdit1();
     const AccessionCheckOutcome outcome = checkAccessionNumber(m_db, m_state, Edit1->text());
     switch (outcome.status) {
     case AccessionCheckOutcome::Status::Empty:

@@ -4,7 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -14,11 +14,17 @@ namespace lectora {
 
 struct AppState;
 
-// The number dialog: a location and one accession number or a range "first-last". It
-// confirms itself at the end of a scan or typing that reached BarcodeLength characters
-// (its Enter, or a pause after its last key), so a scanned number needs no further key; the
-// whole of what came in is read (a label of the library's back to its copy's number), or
-// refused naming it, never cut to its first BarcodeLength characters.
+// The number dialog: a location and one accession number or a range "first-last". What is
+// typed or scanned is confirmed at the Enter that ends it (a scanner sends one; a number
+// typed by hand needs that one key), never at a pause or at the BarcodeLength-th character:
+// the whole of what came in is read (a label of the library's back to its copy's number),
+// or refused naming it, never cut to its first BarcodeLength characters. A character typed
+// while the focus is elsewhere in the dialog (the location list, a button) goes to the
+// number box: a scan's digits never choose a location.
+//
+// In the adding loop it stays up from number to number: each number is handed to the taker,
+// and the box is emptied for the next with the location kept, so that a scan coming in
+// while the list behind takes the last one lands in the box, never in another window.
 class AccessionNumberDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +34,16 @@ public:
 
     // Preset for a change: the entry's number and its location.
     void setEntry(const QString &number, const QString &location);
+    // Makes it the adding loop's dialog: `take` gets each confirmed text with its location
+    // and says whether the dialog goes on taking numbers; when not, the dialog closes,
+    // confirmed.
+    using Taker = std::function<bool(const QString &text, const QString &location)>;
+    void setTaker(Taker take) { m_take = std::move(take); }
+    // In the adding loop and not closed by a number, an empty confirm or a cancel: a modal
+    // run that ended otherwise (one scripted by a test) is run again.
+    bool takingNumbers() const { return m_take && !m_closed; }
+    // Runs the adding loop's dialog modally until the loop ends.
+    void runLoop();
 
     bool confirmed() const { return m_confirmed; }
     QString numberText() const; // Edit1
@@ -44,17 +60,17 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
 
 private:
-    void edit1Changed(const QString &text);
-    // The scan that went past BarcodeLength characters, at its end: its code confirmed,
-    // or the whole of it refused.
-    void takeWholeScan();
+    // 确定, by its button or the number box's Enter: what the box holds, read whole.
+    void takeNumber();
 
     const AppState &m_state;
+    Taker m_take;
     bool m_confirmed = false;
-    // Running while a scan longer than a code may still be coming in.
-    QTimer m_scanEnd;
+    bool m_closed = false;
+    int m_numbersTaken = 0;
 };
 
 // The accession-number check: tells which record holds a number, or releases a number
@@ -79,9 +95,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The number read back from what was typed or scanned and padded; false when it is no
-    // number of a copy (the scan then refused naming it and taken out, with `refuse`).
-    bool padEdit1(bool refuse = true);
+    // Pads what the box holds, a number typed by hand or one read back from a scan.
+    void padEdit1();
 
     QSqlDatabase m_db;
     const AppState &m_state;

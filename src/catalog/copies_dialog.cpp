@@ -170,34 +170,38 @@ void CopiesDialog::selectCopy()
 
 void CopiesDialog::add()
 {
-    for (;;) {
-        AccessionNumberDialog dialog(m_state, m_locations, this);
-        Interaction::current().exec(dialog);
-        if (!dialog.confirmed())
-            return;
-        AccessionInput input = parseAccessionInput(m_state, dialog.numberText());
+    // One dialog for the whole loop: it stays up from number to number, so the next scan
+    // always has its box to go to.
+    AccessionNumberDialog dialog(m_state, m_locations, this);
+    bool toConfirm = false; // the loop ended through a range or a text that is no number
+    dialog.setTaker([this, &toConfirm](const QString &text, const QString &location) {
+        AccessionInput input = parseAccessionInput(m_state, text);
         if (input.status == AccessionInput::Status::NeedsConfirmation) {
+            toConfirm = true;
             if (!askYesNo(this, input.message))
-                break;
-            input = parseAccessionInput(m_state, dialog.numberText(), true);
+                return false;
+            input = parseAccessionInput(m_state, text, true);
         }
         switch (input.status) {
         case AccessionInput::Status::Empty:
-            return;
+            return false;
         case AccessionInput::Status::Single:
-            appendEntry(input.numbers.constFirst(), dialog.location());
-            continue;
+            appendEntry(input.numbers.constFirst(), location);
+            return true; // on to the next number
         case AccessionInput::Status::Malformed:
             showMessage(this, input.message, MessageIcon::Information);
             break;
         default: // a range, after which the operator usually confirms the list
             for (const QString &number : std::as_const(input.numbers))
-                appendEntry(number, dialog.location());
+                appendEntry(number, location);
             break;
         }
-        break;
-    }
-    BitBtn1->setFocus();
+        toConfirm = true;
+        return false;
+    });
+    dialog.runLoop();
+    if (toConfirm)
+        BitBtn1->setFocus();
 }
 
 void CopiesDialog::modify()

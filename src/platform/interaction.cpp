@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSpacerItem>
@@ -39,16 +40,89 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The window a box was raised over. Once the operator's action that raised it has ended,
+// the keyboard is in that window, never in another: a control of it disabled or hidden by
+// what the answer did hands the focus along the main window's chain, into whichever MDI
+// child comes next, whose window the keys typed next would reach. A window the action
+// opened itself takes the focus as it should.
+struct RaisingWindow
+{
+    QPointer<QWidget> scope;
+    QPointer<QWidget> control; // the control that had the focus in it
+    QList<QPointer<QWidget>> others; // the windows beside it as the box came up
+};
+RaisingWindow g_raising;
+int g_actionsRunning = 0;
+
+bool takesFocus(const QWidget *w, const QWidget *scope)
+{
+    return w && w->isEnabled() && w->isVisibleTo(scope) && (w->focusPolicy() & Qt::TabFocus);
+}
+
+void noteRaisingWindow(QWidget *control)
+{
+    if (g_raising.scope || !control)
+        return; // an earlier box of the same action raised it already
+    QWidget *scope = focusScope(control);
+    QList<QPointer<QWidget>> others;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(scope->parentWidget()); sub && sub->mdiArea()) {
+        for (QMdiSubWindow *other : sub->mdiArea()->subWindowList())
+            if (other != sub && other->widget())
+                others << other->widget();
+    }
+    g_raising = { scope, control, others };
+}
+
+void returnFocusToRaisingWindow()
+{
+    const RaisingWindow raising = std::exchange(g_raising, {});
+    QWidget *scope = raising.scope;
+    if (!scope || !scope->isVisible() || !scope->isEnabled())
+        return;
+    const QWidget *focus = scope->window()->focusWidget();
+    if (focus) {
+        const QWidget *now = focusScope(const_cast<QWidget *>(focus));
+        if (std::none_of(raising.others.cbegin(), raising.others.cend(),
+                [now](const QPointer<QWidget> &other) { return other == now; }))
+            return; // in the window that raised the box, or in one the action opened
+    }
+    QWidget *target = raising.control;
+    if (!target || !scope->isAncestorOf(target) || !takesFocus(target, scope)) {
+        // The next control of the window after the one that had the focus, as Tab goes.
+        QWidget *start = raising.control && scope->isAncestorOf(raising.control)
+            ? raising.control.data()
+            : scope;
+        target = nullptr;
+        int guard = 0;
+        for (QWidget *w = start->nextInFocusChain(); w && w != start && guard < 10000;
+             w = w->nextInFocusChain(), ++guard) {
+            if (scope->isAncestorOf(w) && takesFocus(w, scope)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(scope->parentWidget()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 // Gives the focus back, once a modal box has closed, to the control that had it when the
 // box opened; unless the box's answer moved it to another control of the same window.
+// Once the action that raised the box has ended, the keyboard is back in its window.
 class FocusReturn
 {
 public:
     FocusReturn()
         : m_control(QApplication::focusWidget())
-    { }
+    {
+        noteRaisingWindow(m_control);
+    }
     ~FocusReturn()
     {
+        if (g_actionsRunning == 0)
+            QTimer::singleShot(0, qApp, [] { returnFocusToRaisingWindow(); });
         if (!m_control || !m_control->isEnabled() || !m_control->isVisible())
             return;
         const QWidget *now = QApplication::focusWidget();
@@ -70,7 +144,6 @@ struct KeptKeys
     bool entered = false;
 };
 KeptKeys g_kept;
-int g_actionsRunning = 0;
 
 // Watches the keys sent to a box while it is up. A telling box (its one button "OK")
 // closes on the scan's Enter, the scan kept. A question stays up for the operator's answer:
@@ -257,8 +330,12 @@ ActionInProgress::ActionInProgress()
 
 ActionInProgress::~ActionInProgress()
 {
-    if (--g_actionsRunning == 0)
+    if (--g_actionsRunning == 0) {
+        // The keys kept go to the window's focus: first back in the window that raised
+        // the box.
+        returnFocusToRaisingWindow();
         deliverKeptKeys();
+    }
 }
 
 bool isTypedCharacter(const QKeyEvent *event)
@@ -350,7 +427,10 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     // Shown outside an operator's action (which delivers them when it ends): the keys go
     // once the box's caller has run on.
     if (hasKeptKeys() && g_actionsRunning == 0)
-        QTimer::singleShot(0, qApp, [] { deliverKeptKeys(); });
+        QTimer::singleShot(0, qApp, [] {
+            returnFocusToRaisingWindow();
+            deliverKeptKeys();
+        });
     return answer;
 }
 

@@ -133,6 +133,8 @@ CodeReading readCopyCode(const AppState &state, const QString &text)
 
 namespace {
 
+const char *const kCopyCodeEnterName = "lectoraCopyCodeEnter";
+
 // The Enter of a copy's code field: a label becomes its code before the field sees the
 // Enter; a longer text that is none is refused whole, so that the field never goes on
 // with a part of a scan, nor keeps it without a word.
@@ -144,12 +146,39 @@ public:
         , m_edit(edit)
         , m_rule(std::move(rule))
     {
+        setObjectName(QLatin1String(kCopyCodeEnterName));
         edit->installEventFilter(this);
         // Again once the window that made the field has watched it too: the last filter
         // installed sees an event first, and this one must see the Enter before any that
         // moves the focus on.
         QTimer::singleShot(0, this, [this] { m_edit->installEventFilter(this); });
     }
+
+    // What the field holds, read whole; refused, the field is emptied and the refusal told.
+    bool take()
+    {
+        const QString scan = std::exchange(m_scan, {});
+        const bool refusedCharacter = std::exchange(m_refusedCharacter, false);
+        const QString text = normalisedCode(m_edit->text());
+        // A range "first-last" is the window's to read.
+        if (!refusedCharacter && (text.size() <= m_rule.length || text.contains(u'-')))
+            return true;
+        const CodeReading reading = readCopyCode(m_rule, refusedCharacter ? scan : text);
+        if (reading.ok() && !refusedCharacter) {
+            m_edit->setText(reading.code);
+            return true;
+        }
+        m_edit->clear();
+        showMessage(m_edit,
+            reading.ok() ? QStringLiteral("“%1”不是图书条码号，未予处理。").arg(scan)
+                         : reading.refusal,
+            MessageIcon::Information);
+        m_edit->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+    // The field holds what is left of a scan of which it refused a character.
+    bool holdsRefusedScan() const { return m_refusedCharacter; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -162,24 +191,7 @@ protected:
             noteKey(keyEvent);
             return false;
         }
-        const QString scan = std::exchange(m_scan, {});
-        const bool refusedCharacter = std::exchange(m_refusedCharacter, false);
-        const QString text = normalisedCode(m_edit->text());
-        // A range "first-last" is the window's to read.
-        if (!refusedCharacter && (text.size() <= m_rule.length || text.contains(u'-')))
-            return false;
-        const CodeReading reading = readCopyCode(m_rule, refusedCharacter ? scan : text);
-        if (reading.ok() && !refusedCharacter) {
-            m_edit->setText(reading.code);
-            return false;
-        }
-        m_edit->clear();
-        showMessage(m_edit,
-            reading.ok() ? QStringLiteral("“%1”不是图书条码号，未予处理。").arg(scan)
-                         : reading.refusal,
-            MessageIcon::Information);
-        m_edit->setFocus(Qt::OtherFocusReason);
-        return true;
+        return !take();
     }
 
 private:
@@ -213,7 +225,26 @@ private:
     bool m_refusedCharacter = false;
 };
 
+CopyCodeEnter *copyCodeEnterOf(const QLineEdit *edit)
+{
+    return static_cast<CopyCodeEnter *>(
+        edit->findChild<QObject *>(QLatin1String(kCopyCodeEnterName), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
+
+bool takeCopyCodeField(QLineEdit *edit)
+{
+    CopyCodeEnter *enter = copyCodeEnterOf(edit);
+    Q_ASSERT(enter);
+    return enter->take();
+}
+
+bool holdsRefusedScan(const QLineEdit *edit)
+{
+    const CopyCodeEnter *enter = copyCodeEnterOf(edit);
+    return enter && enter->holdsRefusedScan();
+}
 
 void setUpCopyCodeField(QLineEdit *edit, const CopyCodeRule &rule, CodeChars chars)
 {

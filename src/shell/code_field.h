@@ -98,4 +98,14 @@ void setUpCodeField(QLineEdit *edit, int maxLength, CodeChars chars);
 void setUpCopyCodeField(
     QLineEdit *edit, const CopyCodeRule &rule, CodeChars chars = CodeChars::Digits);
 
+// Reads a field made by setUpCopyCodeField as its Enter does, for a command that takes what
+// it holds without an Enter (a click on 确定): true with the field holding the code (a label
+// read back to it); false when what came in is refused whole, the field emptied, the
+// refusal told naming the scan and the focus back in the field. Never the digits left of a
+// scan of which the field refused a character.
+bool takeCopyCodeField(QLineEdit *edit);
+// The field holds what is left of a scan of which it refused a character (a card's
+// letter): those digits are no code and must not be read, padded or looked up.
+bool holdsRefusedScan(const QLineEdit *edit);
+
 } // namespace lectora

@@ -6,6 +6,8 @@
 #include "shell/app_state.h"
 #include "test_tree.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -373,6 +375,49 @@ private slots:
                 ui.texts().constFirst(), QStringLiteral("   参数已经修改，保存这些设置吗？   "));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(tree.state().ShelfNoMode, QStringLiteral("1"));
+    }
+
+    // Enter on a choice among the fields (a radio button, the check box) moves on as Tab
+    // does, the choice kept; the keys typed next go where it moved.
+    void enterOnAChoiceMovesOn_data()
+    {
+        QTest::addColumn<QString>("choice");
+        for (const char *name :
+            { "RadioButtonFLH", "RadioButtondyzrz", "RadioButtonxtlsh", "CheckBoxlog",
+                "RadioButtonjycq", "RadioButtonjyfs", "RadioPayNextLoan", "RadioPayAtReturn" })
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void enterOnAChoiceMovesOn()
+    {
+        QFETCH(QString, choice);
+        TestTree tree(false);
+        ScriptedInteraction ui;
+        InitialParametersDialog dialog(tree.state());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *button = dialog.findChild<QAbstractButton *>(choice);
+        QVERIFY(button);
+        // The one it stands on is the checked one, as Tab reaches a group.
+        if (qobject_cast<QRadioButton *>(button))
+            button->setChecked(true);
+        const bool checked = button->isChecked();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != button);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(button->isChecked(), checked);
+        QVERIFY(dialog.isVisible());
+        // Typed on: the keys reach the control Enter moved to.
+        if (auto *spin = qobject_cast<QSpinBox *>(next)) {
+            QTest::keyClicks(spin, "12");
+            QCOMPARE(spin->value(), 12);
+        } else if (auto *line = qobject_cast<QLineEdit *>(next)) {
+            QTest::keyClicks(line, "1");
+            QVERIFY(line->text().endsWith(u'1'));
+        }
     }
 };
 

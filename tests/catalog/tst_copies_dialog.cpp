@@ -1,18 +1,26 @@
 #include "catalog/accession_number_dialogs.h"
 #include "catalog/copies_dialog.h"
+#include "ean13_label.h"
 
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
+#include "shell/code_field.h"
+#include "shell/printed_code.h"
 #include "test_tree.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <functional>
+
 using namespace lectora;
+using lectora::test::ean13;
 
 namespace {
 
@@ -75,6 +83,102 @@ QStringList listed(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
     return texts;
+}
+
+// The adding loop as one window of a sequence test: its start states, the events an
+// operator and a scanner give it, and the invariant after every key and click: a number
+// registered is what the box showed just before, read whole (padded, or a label of the
+// library's read back), never the digits left of a scan whose characters the box refused,
+// and no key chooses a location.
+struct LoopProbe
+{
+    const AppState &state;
+    CopiesDialog &copies;
+    AccessionNumberDialog &dialog;
+    QStringList faults;
+
+    bool closed() const { return !dialog.isVisible(); }
+
+    // One key or click, given to the focus as a keyboard or a hand gives it.
+    void act(const std::function<void()> &give)
+    {
+        if (closed())
+            return;
+        const QString shown = normalisedCode(dialog.Edit1->text());
+        const bool refusedScan = holdsRefusedScan(dialog.Edit1);
+        const qsizetype before = copies.entries().size();
+        give();
+        const QList<CopyEntry> now = copies.entries();
+        if (now.size() == before)
+            return;
+        const QString number = now.constLast().number;
+        const QString expected = shown.size() <= state.BarcodeLength
+            ? padAccessionNumber(state, shown)
+            : codeOfPrintedForm(shown, state.BarcodeLength, LabelForm::Ean);
+        if (now.size() != before + 1 || refusedScan || number != expected || shown.isEmpty())
+            faults << QStringLiteral("%1 registered, the box showing “%2”%3")
+                          .arg(number, shown,
+                              refusedScan ? QStringLiteral(" left of a refused scan") : QString());
+        if (now.constLast().location != kStack)
+            faults << QStringLiteral("%1 registered at %2").arg(number, now.constLast().location);
+    }
+    QWidget *focus() const
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f : &dialog;
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            act([this, c] { QTest::keyClick(focus(), c.toLatin1()); });
+    }
+    void key(Qt::Key k)
+    {
+        act([this, k] { QTest::keyClick(focus(), k); });
+    }
+    void click(QWidget *w)
+    {
+        act([w] { QTest::mouseClick(w, Qt::LeftButton); });
+    }
+};
+
+struct LoopEvent
+{
+    const char *name;
+    std::function<void(LoopProbe &)> give;
+};
+
+const QList<LoopEvent> &loopEvents()
+{
+    static const QList<LoopEvent> events {
+        { "scan A",
+            [](LoopProbe &p) {
+                p.type(QStringLiteral("00000701"));
+                p.key(Qt::Key_Return);
+            } },
+        { "scan B's label",
+            [](LoopProbe &p) {
+                p.type(ean13(QStringLiteral("00000702")));
+                p.key(Qt::Key_Return);
+            } },
+        { "scan a card",
+            [](LoopProbe &p) {
+                p.type(QStringLiteral("Y00000042"));
+                p.key(Qt::Key_Return);
+            } },
+        { "a card, no Enter", [](LoopProbe &p) { p.type(QStringLiteral("Y00000043")); } },
+        { "a full number, no Enter", [](LoopProbe &p) { p.type(QStringLiteral("00000709")); } },
+        { "one digit", [](LoopProbe &p) { p.type(QStringLiteral("5")); } },
+        { "one letter", [](LoopProbe &p) { p.type(QStringLiteral("a")); } },
+        { "Backspace", [](LoopProbe &p) { p.key(Qt::Key_Backspace); } },
+        { "Space", [](LoopProbe &p) { p.key(Qt::Key_Space); } },
+        { "Enter", [](LoopProbe &p) { p.key(Qt::Key_Return); } },
+        { "Tab", [](LoopProbe &p) { p.key(Qt::Key_Tab); } },
+        { "Esc", [](LoopProbe &p) { p.key(Qt::Key_Escape); } },
+        { "click the box", [](LoopProbe &p) { p.click(p.dialog.Edit1); } },
+        { "click 确定", [](LoopProbe &p) { p.click(p.dialog.BitBtn1); } },
+    };
+    return events;
 }
 
 } // namespace
@@ -301,23 +405,92 @@ private slots:
         QVERIFY(dialog.result().enterEditState);
     }
 
-    void numberDialogConfirmsAtFullLength()
+    // What the number box takes, typed or scanned into the dialog wherever its focus is,
+    // ended by Enter or by a click on 确定: the number (padded), a label of the library's
+    // read back, or nothing with the whole refused. Never at a pause, never at the
+    // BarcodeLength-th character, never the digits left of a card.
+    void numberDialogTakesAtItsEnter_data()
     {
+        QTest::addColumn<QString>("focus"); // where the keys are typed: "list" or "box"
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("end"); // "enter", "click", "" (nothing more)
+        QTest::addColumn<QString>("taken"); // "" = nothing taken
+        QTest::addColumn<bool>("told"); // refused with a message naming what came in
+        QTest::newRow("a full number, no Enter") << "box"
+                                                 << "12345678"
+                                                 << ""
+                                                 << "" << false;
+        QTest::newRow("a full number, Enter") << "box"
+                                              << "12345678"
+                                              << "enter"
+                                              << "12345678" << false;
+        QTest::newRow("a short number, 确定") << "box"
+                                              << "701"
+                                              << "click"
+                                              << "701" << false;
+        QTest::newRow("typed on the location list") << "list"
+                                                    << "12345678"
+                                                    << "enter"
+                                                    << "12345678" << false;
+        QTest::newRow("a range") << "box"
+                                 << "701-5"
+                                 << "enter"
+                                 << "701-5" << false;
+        QTest::newRow("a card, Enter") << "box"
+                                       << "Y00000706"
+                                       << "enter"
+                                       << "" << true;
+        QTest::newRow("a card, 确定") << "box"
+                                      << "Y00000706"
+                                      << "click"
+                                      << "" << true;
+        QTest::newRow("a card on the list, 确定") << "list"
+                                                  << "Y00000706"
+                                                  << "click"
+                                                  << "" << true;
+        QTest::newRow("a digit too many, 确定") << "box"
+                                                << "123456789"
+                                                << "click"
+                                                << "" << true;
+        QTest::newRow("letters only") << "box"
+                                      << "ab"
+                                      << "enter"
+                                      << "" << true;
+    }
+    void numberDialogTakesAtItsEnter()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, keys);
+        QFETCH(QString, end);
+        QFETCH(QString, taken);
+        QFETCH(bool, told);
         m_tree->state().BarcodeLength = 8;
+        test::ScriptedInteraction interaction;
         AccessionNumberDialog dialog(state(), { kStack, kLending });
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantry软件"));
-        QTest::keyClicks(dialog.Edit1, "12ab-3");
-        QCOMPARE(dialog.numberText(), QStringLiteral("12-3")); // digits and "-" only
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(dialog.ComboBox1->hasFocus()); // the dialog opens on the location list
+        if (focus == QLatin1String("box"))
+            QTest::keyClick(dialog.ComboBox1, Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QCOMPARE(dialog.location(), kStack); // no key chose a location
+        QTest::qWait(1100); // a pause ends nothing
         QVERIFY(!dialog.confirmed());
-        dialog.Edit1->clear();
-        QTest::keyClicks(dialog.Edit1, "1234567");
-        QVERIFY(!dialog.confirmed());
-        QTest::keyClicks(dialog.Edit1, "8");
-        // The end of the typing (no further key) confirms it: a scan would have gone on.
-        QVERIFY(!dialog.confirmed());
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.confirmed(), 5000);
-        QCOMPARE(dialog.numberText(), QStringLiteral("12345678"));
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        if (end == QLatin1String("enter"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else if (end == QLatin1String("click"))
+            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        QCOMPARE(dialog.confirmed(), !taken.isEmpty());
+        if (!taken.isEmpty())
+            QCOMPARE(dialog.numberText(), taken);
+        QCOMPARE(interaction.texts().size(), told ? 1 : 0);
+        if (told) {
+            QVERIFY2(interaction.texts().constFirst().contains(keys),
+                qPrintable(interaction.texts().constFirst()));
+            QCOMPARE(dialog.Edit1->text(), QString());
+            QVERIFY(dialog.Edit1->hasFocus());
+        }
     }
 
     // A scan longer than a number, with its Enter: the label of copy 00000700 registers
@@ -367,6 +540,111 @@ private slots:
         QCOMPARE(dialog.numberText(), QString());
         QTest::qWait(1500); // the pause after the scan confirms nothing either
         QVERIFY(!dialog.confirmed());
+    }
+
+    // Every sequence of up to two events from each start state, and a seeded sample of
+    // longer ones, given to the adding loop's dialog as keys and clicks: the invariant of
+    // LoopProbe after each.
+    void numberLoopSequences_data()
+    {
+        QTest::addColumn<int>("start"); // the event that makes the start state; -1 none
+        QTest::newRow("just opened, on the location list") << -1;
+        QTest::newRow("a number taken, waiting for the next") << 0;
+        QTest::newRow("a scan refused") << 2;
+        QTest::newRow("a card typed, no Enter") << 3;
+    }
+    void numberLoopSequences()
+    {
+        QFETCH(int, start);
+        m_tree->state().BarcodeLength = 8;
+        IniFile(state().settingsFile())
+            .writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), 9);
+        const QList<LoopEvent> &events = loopEvents();
+        QList<QList<int>> sequences;
+        for (int a = 0; a < events.size(); ++a) {
+            sequences << QList<int> { a };
+            for (int b = 0; b < events.size(); ++b)
+                sequences << QList<int> { a, b };
+        }
+        QRandomGenerator random(96);
+        for (int i = 0; i < 150; ++i) {
+            QList<int> sequence;
+            const int length = 3 + int(random.bounded(2));
+            for (int k = 0; k < length; ++k)
+                sequence << int(random.bounded(int(events.size())));
+            sequences << sequence;
+        }
+        QStringList faults;
+        for (const QList<int> &sequence : std::as_const(sequences)) {
+            test::ScriptedInteraction interaction;
+            CopiesDialog copies(
+                db(), state(), CopyStore::catalogue(db()), "RKB", RecordEditState::Editing, {});
+            interaction.onDialog([&](QDialog &d) {
+                auto &dialog = dynamic_cast<AccessionNumberDialog &>(d);
+                dialog.show();
+                if (!QTest::qWaitForWindowActive(&dialog))
+                    return int(QDialog::Rejected);
+                LoopProbe probe { state(), copies, dialog, {} };
+                QStringList names;
+                if (start >= 0)
+                    events.at(start).give(probe);
+                for (const int e : sequence) {
+                    names << QString::fromUtf8(events.at(e).name);
+                    events.at(e).give(probe);
+                }
+                for (const QString &fault : std::as_const(probe.faults))
+                    faults << names.join(QStringLiteral(", ")) + QStringLiteral(": ") + fault;
+                if (!probe.closed())
+                    dialog.BitBtn2->click();
+                return dialog.result();
+            });
+            copies.add();
+        }
+        qInfo("%lld sequences", qint64(sequences.size()));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
+    }
+
+    // 登记号检测 frees a number nobody holds: what is no number (a card's digits, a scan
+    // longer than a number) is refused whole, by its Enter or by a click on 检测, and frees
+    // nothing.
+    void checkDialogRefusesWhatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("clickCheck"); // else Enter
+        QTest::newRow("a card, 检测 clicked") << "Y00000042" << true;
+        QTest::newRow("a card, Enter") << "Y00000042" << false;
+        QTest::newRow("a card's short number, 检测 clicked") << "Y42" << true;
+        QTest::newRow("a digit too many, 检测 clicked") << "000000042" << true;
+    }
+    void checkDialogRefusesWhatIsNoNumber()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, clickCheck);
+        m_tree->state().BarcodeLength = 8;
+        // Numbers left in the check list by copies no record holds any more.
+        execSql(db(),
+            "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('GONE', 1, '00000042'), "
+            "('GONE', 2, '00000009')");
+        test::ScriptedInteraction interaction;
+        AccessionNumberCheckDialog dialog(db(), state());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(dialog.Edit1->hasFocus());
+        QTest::keyClicks(dialog.Edit1, keys);
+        if (clickCheck)
+            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        else
+            QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        QCOMPARE(interaction.texts().size(), 1);
+        QVERIFY2(interaction.texts().constFirst().contains(keys),
+            qPrintable(interaction.texts().constFirst()));
+        QCOMPARE(dialog.Edit1->text(), QString());
+        QCOMPARE(checkNumbers(db(), "GONE"), (QStringList { "00000042", "00000009" }));
+        // A number typed by hand after it is checked, padded.
+        QTest::keyClicks(dialog.Edit1, "9");
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("00000009"));
+        QCOMPARE(checkNumbers(db(), "GONE"), QStringList { "00000042" });
     }
 
     void checkDialog()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -162,18 +163,18 @@ private slots:
 private:
     // Runs one operator's step and waits until it has ended and the focus is on `place`.
     bool step(const QString &script, const QWidget *place, int scan);
-    void send(const QString &script);
-    bool keysTaken() const { return m_x.scriptDone() && m_keys->allTaken(); }
+    void send(const QString &script) { m_keys->send(script); }
+    bool keysTaken() const { return m_keys->allTaken(); }
 
     XSession &m_x;
-    std::unique_ptr<KeysTaken> m_keys;
+    std::unique_ptr<XKeyboard> m_keys;
     std::unique_ptr<BoxWatch> m_boxes;
 };
 
 void TestCounterFocus::init()
 {
     LECTORA_REQUIRE_X_SESSION(m_x);
-    m_keys = std::make_unique<KeysTaken>();
+    m_keys = std::make_unique<XKeyboard>(m_x);
     m_boxes = std::make_unique<BoxWatch>();
 }
 
@@ -187,32 +188,21 @@ void TestCounterFocus::cleanup()
     m_keys.reset();
 }
 
-void TestCounterFocus::send(const QString &script)
-{
-    m_keys->sent(keysIn(script));
-    m_x.startScript(script);
-}
-
 bool TestCounterFocus::step(const QString &script, const QWidget *place, int scan)
 {
     send(script);
-    if (!QTest::qWaitFor([this] { return keysTaken(); }, 60000)) {
-        qWarning("scan %d: the keys were not taken (%d of %d): %s", scan, m_keys->taken(),
-            m_keys->sentCount(), qPrintable(m_x.scriptOutput()));
+    if (!m_keys->waitTaken(60000)) {
+        qWarning("scan %d: %s", scan, qPrintable(m_x.scriptOutput()));
         return false;
     }
     // The window manager gives the activation back a moment after a message closes, which
-    // a busy machine may put off for seconds.
-    if (!QTest::qWaitFor([place] { return QApplication::focusWidget() == place; }, 30000)) {
-        qWarning("scan %d: the focus is on %s", scan, qPrintable(focusName()));
-        return false;
-    }
-    // A person scans the next copy once he sees the window active again: keys typed before
-    // the window manager has given it the keyboard back reach no window at all, whatever
-    // the program does (a slow machine widens that moment).
-    const quint64 window = place->window()->winId();
-    if (!QTest::qWaitFor([this, window] { return m_x.activeWindow() == window; }, 30000)) {
-        qWarning("scan %d: the window manager did not give the window back", scan);
+    // a busy machine may put off for seconds. A person scans the next copy once he sees the
+    // window active again: keys typed before the window manager has given it the keyboard
+    // back reach no window at all, whatever the program does (a slow machine widens that
+    // moment).
+    if (!QTest::qWaitFor([this, place] { return m_keys->ready(place); }, 30000)) {
+        qWarning("scan %d: %s does not have the keyboard: %s", scan,
+            qPrintable(place->objectName()), qPrintable(m_keys->report()));
         return false;
     }
     return true;
@@ -296,10 +286,9 @@ void TestCounterFocus::scannerPacePostsEachScanOnce_data()
 }
 
 // The twenty scans at a scanner's pace: the code typed in well under 50 ms and its Enter,
-// then the operator's Enters 0.3 s apart (the first for the posting, the second for the
-// message), without looking whether the message is up yet. Each scan posts once: a scan
-// that comes while a message is still up is kept for the field, an Enter that finds no
-// message does not post the same loan again.
+// then the operator's Enter for the posting 0.3 s later, without looking whether the
+// counter shows the loan yet; the message he answers once it is in front. Each scan posts
+// once.
 void TestCounterFocus::scannerPacePostsEachScanOnce()
 {
     QFETCH(QString, window);
@@ -337,31 +326,33 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
         return f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 1"));
     };
     // The operator scans the next code once he sees the counter take keys again: its scan
-    // field, or a message still up (the Enter meant for it came before it did). Driven by
-    // a timer, since a message holds the test's own wait inside its event loop.
+    // field. His Enters come at a scanner's pace after the scan, 0.3 s apart, without
+    // looking whether the loan is up yet; the message each posting raises he answers once
+    // he sees it in front. Driven by a timer, since a message holds the test's own wait
+    // inside its event loop.
     int started = 0;
+    int answered = 0;
     QTimer driver;
     driver.setInterval(20);
     connect(&driver, &QTimer::timeout, this, [&] {
         if (!keysTaken())
             return;
-        // The window manager is asked last: it costs a process each time.
-        const QWidget *box = QApplication::activeModalWidget();
-        const QWidget *front = box                                             ? box
-            : QApplication::focusWidget() == field && postedSoFar() >= started ? field->window()
-                                                                               : nullptr;
-        if (!front || m_x.activeWindow() != front->winId())
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (m_keys->ready(box)) {
+                send(keys("Return"));
+                ++answered;
+            }
+            return;
+        }
+        if (QApplication::focusWidget() != field || postedSoFar() < started
+            || !m_keys->ready(field))
             return;
         if (started == kScans) {
-            if (box)
-                send(keys("Return"));
-            else
-                driver.stop();
+            driver.stop();
             return;
         }
         const QString code = renewal ? readerOf(started) : barcodeOf(started);
-        send(QStringLiteral("xdotool type --delay 2 %1; xdotool key Return sleep 0.3 key "
-                            "Return sleep 0.3 key Return")
+        send(QStringLiteral("xdotool type --delay 2 %1; xdotool key Return sleep 0.3 key Return")
                  .arg(code));
         ++started;
     });
@@ -369,10 +360,11 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
     clock.start();
     driver.start();
     QTRY_VERIFY2_WITH_TIMEOUT(!driver.isActive(),
-        qPrintable(QStringLiteral("%1 scans typed, %2 posted, the focus on %3")
+        qPrintable(QStringLiteral("%1 scans typed, %2 posted, %3 messages answered; %4")
                        .arg(started)
                        .arg(postedSoFar())
-                       .arg(focusName())),
+                       .arg(answered)
+                       .arg(m_keys->report())),
         120000);
 
     int posted = 0;
@@ -479,14 +471,6 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField()
     QCOMPARE(counter.main->mdiArea()->activeSubWindow()->widget(), w);
 }
 
-int main(int argc, char **argv)
-{
-    // The server comes first: the application connects to it when it is made.
-    XSession x;
-    x.start();
-    const auto application = makeProgramApplication(argc, argv);
-    TestCounterFocus test(x);
-    return runTests(&test, argc, argv);
-}
+LECTORA_X_TEST_MAIN(TestCounterFocus)
 
 #include "tst_counter_focus.moc"

@@ -19,9 +19,10 @@ namespace {
 
 XSession *session = nullptr;
 
-bool key(const QString &name)
+// The key `name`, once `control` has the keyboard.
+bool key(const QWidget *control, const QString &name)
 {
-    return session->xdotool({ QStringLiteral("key"), name });
+    return session->keysTo(control, { QStringLiteral("key"), name });
 }
 
 // Presses Tab until `target` has the focus; false when a round of the window's controls
@@ -30,7 +31,7 @@ bool tabTo(QWidget *target, int controls)
 {
     for (int i = 0; i < controls && !target->hasFocus(); ++i) {
         const QWidget *before = QApplication::focusWidget();
-        if (!key(QStringLiteral("Tab")))
+        if (!key(before ? before : target->window(), QStringLiteral("Tab")))
             return false;
         // The key has been handled once the focus has moved on.
         if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }))
@@ -63,11 +64,11 @@ private slots:
         const int controls = int(window.findChildren<QWidget *>().size());
 
         // The first table is chosen, and 备份 writes the set.
-        QVERIFY(key(QStringLiteral("space")));
+        QVERIFY(key(window.DBGrid1, QStringLiteral("space")));
         QTRY_COMPARE(window.chosenCount(), 1);
         QVERIFY(tabTo(window.SpeedButtonbf, controls));
         ui.fileAnswer(target.filePath(QStringLiteral("TRBACK1.TSB")));
-        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY(key(window.SpeedButtonbf, QStringLiteral("Return")));
         QTRY_COMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
             QStringList({ "TRBACK1.TSB", "disk1" }));
         QTRY_COMPARE(window.chosenCount(), 0);
@@ -76,7 +77,7 @@ private slots:
         // 信息 shows the set just written.
         QVERIFY(tabTo(window.SpeedButtonxx, controls));
         ui.fileAnswer(target.filePath(QStringLiteral("TRBACK1.TSB")));
-        QVERIFY(key(QStringLiteral("space")));
+        QVERIFY(key(window.SpeedButtonxx, QStringLiteral("space")));
         QTRY_VERIFY(window.SpeedButtonxx->isChecked());
         QCOMPARE(window.Editczy->text(), QStringLiteral("SYS-系统管理员"));
         QCOMPARE(window.Editgs->text(), QStringLiteral("1"));

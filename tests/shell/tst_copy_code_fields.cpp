@@ -9,6 +9,7 @@
 #include "catalog/accession_number_dialogs.h"
 #include "catalog/write_off_condition_dialog.h"
 #include "circulation/overdue_notices_window.h"
+#include "ean13_label.h"
 #include "periodicals/bound_volume_dialogs.h"
 #include "platform/ini_file.h"
 #include "printing/holdings_search.h"
@@ -75,15 +76,6 @@ Library libraryOf(Scan scan)
 }
 
 const QString kCard = QStringLiteral("Y000000042");
-
-QString ean13(const QString &code)
-{
-    const QString body = code.rightJustified(12, QLatin1Char('0'));
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += (body.at(i).unicode() - u'0') * (i % 2 ? 3 : 1);
-    return body + QChar(u'0' + (10 - sum % 10) % 10);
-}
 
 // A field and the window or dialog that holds it.
 struct Holder

@@ -123,19 +123,20 @@ QList<FaultRow> faultRows()
     };
 }
 
-// Types `keys` (or presses the key named `key`) and waits until the program has read them.
-bool typeAndWait(KeysTaken &taken, const QString &keys)
+// Types `keys` (or presses the key named `key`) once `target` has the keyboard, and waits
+// until the program has read them.
+bool typeAndWait(KeysTaken &taken, const QWidget *target, const QString &keys)
 {
-    if (!session->xdotool(
+    if (!session->keysTo(target,
             { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys }))
         return false;
     taken.sent(int(keys.size()));
     return QTest::qWaitFor([&] { return taken.allTaken(); }, 20000);
 }
 
-bool pressAndWait(KeysTaken &taken, const QString &key)
+bool pressAndWait(KeysTaken &taken, const QWidget *target, const QString &key)
 {
-    if (!session->xdotool({ QStringLiteral("key"), key }))
+    if (!session->keysTo(target, { QStringLiteral("key"), key }))
         return false;
     taken.sent(1);
     return QTest::qWaitFor([&] { return taken.allTaken(); }, 20000);
@@ -143,10 +144,10 @@ bool pressAndWait(KeysTaken &taken, const QString &key)
 
 // Types `keys`, then leaves the field by Tab, as the operator ends a date; true once the
 // program has read them all.
-bool typeKeys(const QString &keys)
+bool typeKeys(const QWidget *field, const QString &keys)
 {
     KeysTaken taken;
-    return typeAndWait(taken, keys) && pressAndWait(taken, QStringLiteral("Tab"));
+    return typeAndWait(taken, field, keys) && pressAndWait(taken, field, QStringLiteral("Tab"));
 }
 
 // The line a field's text is typed in.
@@ -166,7 +167,7 @@ bool startRow(KeysTaken &taken, QWidget *field, const FaultRow &row)
         field->setFocus(Qt::TabFocusReason);
         if (!QTest::qWaitFor([&] { return field->hasFocus(); }, 5000))
             return false;
-        return row.from == Start::ByTab || pressAndWait(taken, QStringLiteral("Home"));
+        return row.from == Start::ByTab || pressAndWait(taken, field, QStringLiteral("Home"));
     }
     std::optional<QPoint> at;
     for (int x = 0; x < line->width() && !at; ++x)
@@ -298,7 +299,7 @@ private slots:
             field->setFocus(Qt::TabFocusReason);
         }
         QTRY_VERIFY(field->hasFocus());
-        QVERIFY(typeKeys(typed));
+        QVERIFY(typeKeys(field, typed));
         QTRY_COMPARE(heldDate(field), kTyped);
     }
 
@@ -353,10 +354,10 @@ private slots:
             QVERIFY2(openForEdit(window.get(), c), qPrintable(name));
             QTRY_COMPARE(line->text(), row.start);
             QVERIFY2(startRow(taken, line, row), qPrintable(name));
-            QVERIFY(typeAndWait(taken, row.keys));
+            QVERIFY(typeAndWait(taken, line, row.keys));
             if (row.tabFirst) {
                 const QString shown = line->displayText();
-                QVERIFY(pressAndWait(taken, QStringLiteral("Tab")));
+                QVERIFY(pressAndWait(taken, line, QStringLiteral("Tab")));
                 QTRY_VERIFY(!line->hasFocus());
                 QCOMPARE(line->displayText(), shown);
             }
@@ -364,7 +365,8 @@ private slots:
             ui.clear();
             // The window's own save: its key (where 确定 has one), or a click on it.
             if (!row.byClick && confirm && !mnemonicOf(confirm).isEmpty()) {
-                QVERIFY(pressAndWait(taken, QStringLiteral("alt+") + mnemonicOf(confirm)));
+                QVERIFY(pressAndWait(
+                    taken, window.get(), QStringLiteral("alt+") + mnemonicOf(confirm)));
             } else {
                 QVERIFY(confirm);
                 const QPoint centre = confirm->mapToGlobal(confirm->rect().center());
@@ -440,9 +442,9 @@ private slots:
             else
                 line->setText(row.start);
             QVERIFY2(startRow(taken, field, row), qPrintable(name));
-            QVERIFY(typeAndWait(taken, row.keys));
+            QVERIFY(typeAndWait(taken, field, row.keys));
             const QString shown = lineOf(field)->displayText();
-            QVERIFY(pressAndWait(taken, QStringLiteral("Tab")));
+            QVERIFY(pressAndWait(taken, field, QStringLiteral("Tab")));
             QCOMPARE(lineOf(field)->displayText(), shown);
             std::optional<QDate> read;
             if (picker) {
@@ -495,7 +497,7 @@ private slots:
         QTRY_VERIFY(dialog.editDate->hasFocus());
         if (selectAll)
             dialog.editDate->selectAll();
-        QVERIFY(typeKeys(typed));
+        QVERIFY(typeKeys(dialog.editDate, typed));
         if (isDate) {
             QTRY_COMPARE(heldDate(dialog.editDate), kTyped);
             return;
@@ -543,7 +545,7 @@ private slots:
         auto *first = window->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
         QVERIFY(first && first->isVisible());
         QTRY_VERIFY(first->hasFocus());
-        QVERIFY(typeKeys(kTypedKeys));
+        QVERIFY(typeKeys(first, kTypedKeys));
         QTRY_COMPARE(first->date(), kTyped);
     }
 

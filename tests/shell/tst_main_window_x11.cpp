@@ -212,12 +212,13 @@ private slots:
         QLineEdit *typed = fieldLabelled(editing, field);
         QVERIFY(typed);
         QTRY_VERIFY(main.isActiveWindow());
-        QVERIFY(session->xdotool({ QStringLiteral("key"), QStringLiteral("Insert") }));
+        QVERIFY(session->keysTo(editing, { QStringLiteral("key"), QStringLiteral("Insert") }));
         auto *controller = editing->findChild<BrowseEditController *>();
         QTRY_VERIFY(controller->isEditing());
         typed->setFocus(Qt::TabFocusReason);
-        QVERIFY(session->xdotool({ QStringLiteral("type"), QStringLiteral("--delay"),
-            QStringLiteral("5"), QStringLiteral("UnsavedTitle") }));
+        QVERIFY(session->keysTo(typed,
+            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                QStringLiteral("UnsavedTitle") }));
         QTRY_COMPARE(typed->text(), QStringLiteral("UnsavedTitle"));
         main.BringChildToFront(QStringLiteral("FORMTSGCBS"));
         QTRY_VERIFY(!typed->hasFocus());
@@ -227,7 +228,7 @@ private slots:
 
         ui.clear();
         if (path == QLatin1String("alt+F4"))
-            QVERIFY(session->xdotool({ QStringLiteral("key"), path }));
+            QVERIFY(session->keysTo(&main, { QStringLiteral("key"), path }));
         else if (path == QLatin1String("close"))
             main.close();
         else if (path == QLatin1String("quit"))

@@ -124,7 +124,8 @@ private slots:
         // The operator opens the list (Alt+Down) or the calendar (a click on its arrow; it
         // has no key) and thinks better of it.
         if (qobject_cast<QComboBox *>(control)) {
-            QVERIFY(session->xdotool({ QStringLiteral("key"), QStringLiteral("alt+Down") }));
+            QVERIFY(
+                session->keysTo(control, { QStringLiteral("key"), QStringLiteral("alt+Down") }));
         } else {
             const QPoint arrow = control->mapToGlobal(
                 QPoint(control->width() - control->height() / 2, control->height() / 2));
@@ -132,7 +133,8 @@ private slots:
                 QString::number(arrow.y()), QStringLiteral("click"), QStringLiteral("1") }));
         }
         QTRY_VERIFY(QApplication::activePopupWidget());
-        QVERIFY(session->xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+        QVERIFY(session->keysTo(QApplication::activePopupWidget(),
+            { QStringLiteral("key"), QStringLiteral("Escape") }));
         QTRY_VERIFY(!QApplication::activePopupWidget());
 
         // The Esc was the pop-up's alone: the record is still being added, the window
@@ -142,7 +144,7 @@ private slots:
         QTRY_VERIFY(control->hasFocus());
         // A second Esc, with no pop-up open, is the window's again.
         if (key == QLatin1String("FORMTSGDZDJ")) {
-            QVERIFY(session->xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+            QVERIFY(session->keysTo(control, { QStringLiteral("key"), QStringLiteral("Escape") }));
             QTRY_VERIFY(!anyEditing(window.get()));
         }
     }

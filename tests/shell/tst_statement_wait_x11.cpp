@@ -144,8 +144,10 @@ void TestStatementWait::longStatementMovesTheBoxAndHoldsInputAndTimers()
         if (++rows % 1000 != 0)
             return true;
         heldDuringStatement = heldDuringStatement && ticks == 0 && edit.text().isEmpty();
-        if (!box && (box = shownBox())) {
+        if (!box && (box = shownBox()))
             box->Animate1->installEventFilter(&animation);
+        // The keys are the edit's: typed once it has the keyboard, with the box up.
+        if (box && !typing && session->hasKeyboard(&edit)) {
             session->startScript(QStringLiteral("xdotool type --delay 2 abc"));
             typing = true;
         }

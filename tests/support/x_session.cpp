@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -129,6 +130,54 @@ bool XSession::xdotool(const QStringList &arguments) const
     tool.start(m_xdotool, arguments);
     return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit
         && tool.exitCode() == 0;
+}
+
+bool XSession::hasKeyboard(const QWidget *target) const
+{
+    if (!target || !target->isVisible())
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    const QWidget *popup = QApplication::activePopupWidget();
+    if (target->window()->windowType() == Qt::Popup)
+        return popup == target->window();
+    if (popup || !focus || (focus != target && !target->isAncestorOf(focus)))
+        return false;
+    // The window manager is asked last: it costs a process each time.
+    return activeWindow() == target->window()->winId();
+}
+
+QString XSession::keyboardState() const
+{
+    const quint64 active = activeWindow();
+    QString activeName = active ? QStringLiteral("window %1, not the program's").arg(active)
+                                : QStringLiteral("none");
+    for (const QWidget *top : QApplication::topLevelWidgets())
+        if (active && top->internalWinId() && quint64(top->winId()) == active)
+            activeName
+                = QStringLiteral("“%1” (%2)")
+                      .arg(top->windowTitle(), QString::fromLatin1(top->metaObject()->className()));
+    const QWidget *focus = QApplication::focusWidget();
+    return QStringLiteral("the active window %1; the focus on %2")
+        .arg(activeName,
+            focus ? focus->objectName() + QLatin1Char(' ')
+                    + QString::fromLatin1(focus->metaObject()->className())
+                  : QStringLiteral("nothing"));
+}
+
+bool XSession::keysTo(const QWidget *target, const QStringList &arguments, int ms) const
+{
+    const QPointer<const QWidget> guarded(target);
+    if (!QTest::qWaitFor([&] { return guarded && hasKeyboard(guarded); }, ms)) {
+        qWarning("“xdotool %s” not sent: %s never had the keyboard; %s",
+            qPrintable(arguments.join(QLatin1Char(' '))),
+            guarded ? qPrintable(guarded->objectName()) : "a window gone",
+            qPrintable(keyboardState()));
+        return false;
+    }
+    if (xdotool(arguments))
+        return true;
+    qWarning("“xdotool %s” failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    return false;
 }
 
 quint64 XSession::activeWindow() const
@@ -262,6 +311,89 @@ int keysIn(const QString &script)
         }
     }
     return keys;
+}
+
+XKeyboard::XKeyboard(XSession &x)
+    : m_x(x)
+{ }
+
+bool XKeyboard::ready(const QWidget *target) const
+{
+    return allTaken() && m_x.hasKeyboard(target);
+}
+
+void XKeyboard::send(const QString &script)
+{
+    m_scripts << script;
+    m_keys.sent(keysIn(script));
+    m_x.startScript(script);
+}
+
+bool XKeyboard::sendTo(const QWidget *target, const QString &script, int ms)
+{
+    const QPointer<const QWidget> guarded(target);
+    if (!QTest::qWaitFor([&] { return guarded && ready(guarded); }, ms)) {
+        qWarning("%s never had the keyboard for “%s”: %s",
+            guarded ? qPrintable(guarded->objectName()) : "a window gone", qPrintable(script),
+            qPrintable(report()));
+        return false;
+    }
+    send(script);
+    return true;
+}
+
+bool XKeyboard::waitTaken(int ms)
+{
+    if (QTest::qWaitFor([this] { return allTaken(); }, ms))
+        return true;
+    qWarning("the keys were not taken: %s", qPrintable(report()));
+    return false;
+}
+
+QString XKeyboard::report() const
+{
+    return QStringLiteral("%1 keys sent (%2), %3 taken; %4")
+        .arg(m_keys.sentCount())
+        .arg(m_scripts.join(QStringLiteral(" | ")))
+        .arg(m_keys.taken())
+        .arg(m_x.keyboardState());
+}
+
+OperatorSteps::OperatorSteps() = default;
+
+void OperatorSteps::then(
+    const QString &what, std::function<bool()> ready, std::function<void()> run)
+{
+    m_steps.append({ what, std::move(ready), std::move(run) });
+}
+
+bool OperatorSteps::run(int ms)
+{
+    qsizetype next = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, this, [&] {
+        if (next >= m_steps.size()) {
+            driver.stop();
+            return;
+        }
+        if (since.elapsed() > ms) {
+            m_stuckAt = m_steps.at(next).what;
+            driver.stop();
+            return;
+        }
+        // Not re-entered from a box the step raises.
+        if (!m_steps.at(next).ready())
+            return;
+        const Step step = m_steps.at(next++);
+        since.restart();
+        step.run();
+    });
+    driver.start();
+    const bool ended = QTest::qWaitFor([&] { return !driver.isActive(); }, INT_MAX);
+    return ended && m_stuckAt.isEmpty();
 }
 
 BoxWatch::BoxWatch(int seconds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program_test_main.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,8 +44,19 @@ public:
     bool toolMissing() const { return m_toolMissing; }
     QString display() const { return m_display; }
 
-    // Runs xdotool with `arguments` and waits for it; false when it failed.
+    // Runs xdotool with `arguments` and waits for it; false when it failed. For keys, use
+    // keysTo(): they go only where they are meant to.
     bool xdotool(const QStringList &arguments) const;
+    // Runs xdotool with `arguments` (keys, or a click meant for the keyboard's window) once
+    // `target` has the keyboard: the program's focus on it or inside it, and its window the
+    // one the window manager made active (for a pop-up: the pop-up open and the program's
+    // active one); at most `ms`. False when it never had it, or xdotool failed, with a
+    // warning naming the keys, the active window and the focus.
+    bool keysTo(const QWidget *target, const QStringList &arguments, int ms = 20000) const;
+    // `target` has the keyboard, as keysTo() waits for it.
+    bool hasKeyboard(const QWidget *target) const;
+    // The active window and the program's focus, for a failure message.
+    QString keyboardState() const;
     // The window the window manager has made the active one (0 for none).
     quint64 activeWindow() const;
     // Stops and resumes the window manager, as a busy machine would for a moment.
@@ -72,6 +86,18 @@ private:
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_script;
 };
+
+// The main of a test program driven under X: the session is started first, since the
+// application connects to its server when it is made; the test object is given it.
+#define LECTORA_X_TEST_MAIN(TestObject)                                                            \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        lectora::test::XSession x;                                                                 \
+        x.start();                                                                                 \
+        const auto application = lectora::test::makeProgramApplication(argc, argv);                \
+        TestObject test(x);                                                                        \
+        return lectora::test::runTests(&test, argc, argv);                                         \
+    }
 
 // Ends the test function unless `session` runs: skipped (the run recorded as skipped) when
 // a tool it needs is not installed, failed when it did not start.
@@ -119,6 +145,60 @@ private:
 // The keys xdotool sends for `script`'s "type" and "key" commands: one for each character
 // typed and each key named (a modifier of a chord such as shift+Tab not counted).
 int keysIn(const QString &script);
+
+// The operator's keyboard under X: each command of keys is sent once the control it is
+// meant for has the keyboard (the program's focus on it or inside it, its window the one
+// the window manager made active) and the keys sent before it have all been taken; a wait
+// for that is bounded. A step that goes wrong is told with the keys sent, the keys the
+// program took, the active window and the focus (report()).
+class XKeyboard
+{
+public:
+    explicit XKeyboard(XSession &x);
+
+    // `target` has the keyboard now, every key sent before has been taken and no script is
+    // still running.
+    bool ready(const QWidget *target) const;
+    // Starts `script` (xdotool commands) at once: for a caller that waited for ready().
+    void send(const QString &script);
+    // Waits (at most `ms`) until `target` has the keyboard, then starts `script`; false,
+    // with a warning naming what was waited for and report(), when it never had it.
+    bool sendTo(const QWidget *target, const QString &script, int ms = 30000);
+    // Waits (at most `ms`) until every key sent has been taken.
+    bool waitTaken(int ms = 60000);
+    bool allTaken() const { return m_x.scriptDone() && m_keys.allTaken(); }
+
+    // Keys sent, keys taken, the active window and the program's focus.
+    QString report() const;
+
+private:
+    XSession &m_x;
+    KeysTaken m_keys;
+    QStringList m_scripts;
+};
+
+// The operator's steps, each run once the program shows what it waits for. Driven by a
+// timer, since a modal dialog or box holds any wait of the test inside its own event loop.
+class OperatorSteps : public QObject
+{
+public:
+    OperatorSteps();
+    // `run` once `ready` holds (`what` names the step in a failure).
+    void then(const QString &what, std::function<bool()> ready, std::function<void()> run);
+    // Runs the steps; false when one was not ready within `ms` of the last (stuckAt() names it).
+    bool run(int ms = 60000);
+    QString stuckAt() const { return m_stuckAt; }
+
+private:
+    struct Step
+    {
+        QString what;
+        std::function<bool()> ready;
+        std::function<void()> run;
+    };
+    QList<Step> m_steps;
+    QString m_stuckAt;
+};
 
 // Fails a box that nobody answers: one that stays up `seconds` is closed (rejected) and its
 // text kept, so a test that forgot a box, or a box the window manager never put in front,
