@@ -104,6 +104,18 @@ void warnTwoWays(
                                 .arg(gbk);
 }
 
+// A line of a file of both that shows it was written in UTF-8: it reads as UTF-8 text and
+// holds a character of three bytes or more, or only UTF-8 reads it.
+bool writtenAsUtf8(const QByteArray &line)
+{
+    TextEncodingProbe probe;
+    probe.add(line);
+    const TextEvidence evidence = probe.evidence();
+    const TextEncoding encoding = decideTextEncoding(evidence);
+    return encoding == TextEncoding::Utf8
+        || (encoding == TextEncoding::Ambiguous && evidence.utf8Shows);
+}
+
 IniText load(const QString &fileName)
 {
     IniText text;
@@ -131,21 +143,28 @@ IniText load(const QString &fileName)
     // read at all: a line that is neither GBK nor UTF-8 keeps its bytes and tells nothing.
     // Where both readings are text, and nobody is there to say which, the settings are
     // read as GBK, as the program's own files are written, with a warning.
-    ExactGbkDecoder gbk;
-    QList<std::optional<QString>> asGbk;
-    asGbk.reserve(lines.size());
     TextEncodingProbe probe;
     for (const QByteArray &line : std::as_const(lines)) {
-        asGbk << (isAscii(line)        ? std::optional<QString>(QString::fromLatin1(line))
-                : readsAsGbkText(line) ? gbk.decode(line)
-                                       : std::nullopt);
         // An ASCII line tells nothing either way, and the file is read on every value.
-        if (!isAscii(line) && !line.contains('\0') && (asGbk.last() || line.isValidUtf8())) {
+        if (!isAscii(line) && !line.contains('\0')
+            && (readsAsGbkText(line, true) || line.isValidUtf8())) {
             probe.add(line);
             probe.add("\n");
         }
     }
     const TextEncoding encoding = text.bom ? TextEncoding::Utf8 : probe.encoding();
+    ExactGbkDecoder gbk;
+    QList<std::optional<QString>> asGbk;
+    asGbk.reserve(lines.size());
+    for (const QByteArray &line : std::as_const(lines))
+        asGbk << (isAscii(line) ? std::optional<QString>(QString::fromLatin1(line))
+                : readsAsGbkText(line, probe.holdsChinese()) ? gbk.decode(line)
+                                                             : std::nullopt);
+    // A file of both, GBK lines and UTF-8 ones whose GBK reading is no text (a UTF-8 file
+    // with a value typed in a GBK editor): each line is read as its own bytes tell.
+    bool mixed = false;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        mixed = mixed || (!asGbk.at(i) && lines.at(i).isValidUtf8());
     const bool utf8File = encoding == TextEncoding::Utf8;
     text.gbk = encoding != TextEncoding::Ascii && !utf8File;
     text.lines.reserve(lines.size());
@@ -159,12 +178,12 @@ IniText load(const QString &fileName)
             // A line edited in a GBK editor stands among UTF-8 ones.
             decoded = line.isValidUtf8() ? std::optional<QString>(QString::fromUtf8(line))
                                          : asGbk.at(i);
-        } else if (asGbk.at(i) && unitEncoding(line) != TextEncoding::Utf8) {
+        } else if (asGbk.at(i) && !(mixed && writtenAsUtf8(line))) {
             decoded = asGbk.at(i);
             if (encoding == TextEncoding::Ambiguous && line.isValidUtf8())
                 warnTwoWays(fileName, i + 1, line, *decoded);
         } else if (line.isValidUtf8()) {
-            // A line another program wrote in UTF-8 says so by itself.
+            // A line another program wrote in UTF-8, whose GBK reading is no text.
             decoded = QString::fromUtf8(line);
         }
         if (line.contains('\0')) {
