@@ -37,8 +37,10 @@ std::vector<QByteArray> gb2312Hanzi()
     std::vector<QByteArray> hanzi;
     for (int lead = 0xB0; lead <= 0xF7; ++lead)
         for (int trail = 0xA1; trail <= 0xFE; ++trail)
-            if (!(lead == 0xD7 && trail > 0xF9))
-                hanzi.push_back(QByteArray { char(lead), char(trail) });
+            if (!(lead == 0xD7 && trail > 0xF9)) {
+                const char pair[2] = { char(lead), char(trail) };
+                hanzi.push_back(QByteArray(pair, 2));
+            }
     return hanzi;
 }
 
