@@ -188,7 +188,7 @@ TextEncoding decideTextEncoding(const TextEvidence &e)
     const bool utf8Text = e.utf8Text();
     // UTF-8 text, but for a character cut off in a file that plainly is UTF-8.
     const bool utf8Reads = !e.utf8Invalid && !e.utf8NoText && (!e.utf8Cut || e.utf8Shows);
-    if (e.bom && utf8Reads)
+    if (e.bom && utf8Text)
         return TextEncoding::Utf8;
     if (gbkText)
         return utf8Text && !e.utf8Against ? TextEncoding::Ambiguous : TextEncoding::Gbk;

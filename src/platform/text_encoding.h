@@ -72,7 +72,7 @@ struct TextEvidence
 // operator says which is meant (Ambiguous). UTF-8 is taken unasked only where the GBK
 // reading is no text and the UTF-8 reading is (or would be, but for a character cut off
 // in a file that shows UTF-8 plainly: its reader refuses that line), or where the file
-// starts with UTF-8's byte-order mark and UTF-8 reads it so. A file that is no UTF-8 at
+// starts with UTF-8's byte-order mark and UTF-8 reads it whole. A file that is no UTF-8 at
 // all is GBK, its reader refusing each line or record whose GBK reading is no text.
 // Otherwise it is Neither.
 TextEncoding decideTextEncoding(const TextEvidence &evidence);

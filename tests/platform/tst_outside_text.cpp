@@ -425,7 +425,7 @@ void TestOutsideText::ruleHoldsOnAllEvidence()
         const bool gbkText = !e.gbkBroken && (!e.gbkOther || e.chinese);
         const bool utf8Text = !e.utf8Invalid && !e.utf8Cut && !e.utf8NoText;
         const bool utf8Reads = !e.utf8Invalid && !e.utf8NoText && (!e.utf8Cut || e.utf8Shows);
-        const bool marked = e.bom && utf8Reads;
+        const bool marked = e.bom && utf8Text;
         if (marked) {
             QVERIFY2(decided == TextEncoding::Utf8, row);
             continue;
