@@ -371,13 +371,11 @@ QList<std::optional<QString>> codeListLines(
                                          : std::nullopt);
         return lines;
     }
-    // A line of a GBK list that GBK cannot read, or that another program wrote in UTF-8,
-    // is no code: it is listed, never stored as other characters.
+    // A line of a GBK list whose GBK reading is no text is no code: it is listed, never
+    // stored as other characters.
     ExactGbkDecoder gbk;
     for (const QByteArray &line : splitLines(bytes))
-        lines << (unitEncoding(line) == TextEncoding::Utf8 || !readsAsGbkText(line)
-                ? std::nullopt
-                : gbk.decode(line));
+        lines << (readsAsGbkText(line, decision.holdsChinese) ? gbk.decode(line) : std::nullopt);
     return lines;
 }
 

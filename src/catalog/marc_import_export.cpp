@@ -166,7 +166,7 @@ QString recordName(int number, qint64 offset, const Iso2709View *record)
 
 // Why a damaged piece is no record: one that starts with a leader's digits (its base
 // address off by one, say) is told what is wrong with it.
-QString damagedText(QByteArrayView bytes, TextEncoding encoding)
+QString damagedText(QByteArrayView bytes, TextEncoding encoding, bool holdsChinese)
 {
     const auto digits = [](QByteArrayView part) {
         return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -175,7 +175,7 @@ QString damagedText(QByteArrayView bytes, TextEncoding encoding)
         || !digits(bytes.sliced(12, 5)))
         return QStringLiteral("不是CMARC记录");
     try {
-        [[maybe_unused]] const Iso2709View view(bytes, encoding);
+        [[maybe_unused]] const Iso2709View view(bytes, encoding, holdsChinese);
     } catch (const MarcError &e) {
         return refusalText(e);
     }
@@ -189,15 +189,16 @@ QString fileFailure(const QFile &file, bool writing)
     return fileFailureText(file, writing, errno);
 }
 
-// How the whole file is written, read through once before any record is taken; the file
-// is left at its start. Where both readings are text the operator says which (`choice`
-// tells the log what he chose). Throws MarcFileError when the file cannot be read, is no
-// text of either, or the operator reads it neither way.
-TextEncoding fileEncoding(QFile &file, QString &choice, QWidget *parent)
+// How the whole file is written, read through once before any record is taken (no
+// further than the decision needs); the file is left at its start. Where both readings
+// are text the operator says which (`choice` tells the log what he chose). Throws
+// MarcFileError when the file cannot be read, is no text of either, or the operator reads
+// it neither way.
+EncodingDecision fileEncoding(QFile &file, QWidget *parent)
 {
     TextEncodingProbe probe(TextUnit::Record);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
+    while (!probe.settled()) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0)
             throw MarcFileError(fileFailure(file, false));
@@ -207,11 +208,10 @@ TextEncoding fileEncoding(QFile &file, QString &choice, QWidget *parent)
     }
     if (!file.seek(0))
         throw MarcFileError(fileFailure(file, false));
-    const EncodingDecision decision = decideEncoding(file.fileName(), probe, parent);
+    EncodingDecision decision = decideEncoding(file.fileName(), probe, parent);
     if (!decision.encoding)
         throw MarcFileError(decision.refusal);
-    choice = decision.choice;
-    return *decision.encoding;
+    return decision;
 }
 
 // Opens `file` to be extended, made with the library's mode when it is new.
@@ -437,8 +437,9 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw MarcFileError(fileFailure(file, false));
-    QString choice;
-    const TextEncoding encoding = fileEncoding(file, choice, parent);
+    const EncodingDecision decision = fileEncoding(file, parent);
+    const TextEncoding encoding = *decision.encoding;
+    const QString &choice = decision.choice;
     const QHash<QString, int> widths = catalogWidths(db);
     const QStringList &columns = importColumns();
 
@@ -463,14 +464,15 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
                     + recordName(result.records, reader.offset(), view) + why;
         };
         if (reader.damaged()) {
-            skip(result.malformedRecords, damagedText(bytes, encoding) + QStringLiteral("，已跳过"),
+            skip(result.malformedRecords,
+                damagedText(bytes, encoding, decision.holdsChinese) + QStringLiteral("，已跳过"),
                 nullptr);
             continue;
         }
 
         std::optional<Iso2709View> record;
         try {
-            record.emplace(bytes, encoding);
+            record.emplace(bytes, encoding, decision.holdsChinese);
         } catch (const MarcError &e) {
             if (isTextRefusal(e))
                 skip(result.refusedRecords, refusalText(e) + QStringLiteral("，未导入"), nullptr);

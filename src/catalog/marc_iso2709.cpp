@@ -301,10 +301,12 @@ QString decodeStrictly(QByteArrayView bytes, bool &clean)
 
 } // namespace
 
-QString decodeMarcText(QByteArrayView bytes, bool knownText)
+QString decodeMarcText(QByteArrayView bytes, bool holdsChinese)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
+    // Every pair of GB2312, as most values are: text in any file of GBK.
+    bool gb2312 = true;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         if (b < 0x80) {
@@ -318,17 +320,18 @@ QString decodeMarcText(QByteArrayView bytes, bool knownText)
             QString strict = decodeStrictly(bytes, clean);
             if (!clean)
                 throw MarcError(MarcError::NotGbk, strict);
-            if (!readsAsGbkText(bytes))
+            if (!readsAsGbkText(bytes, holdsChinese))
                 throw MarcError(MarcError::NotGbk, gbkShown(bytes).left(40));
             return strict;
         }
+        gb2312 = gb2312 && isGb2312Pair(b, uchar(bytes[i + 1]));
         *out++ = QChar(ch);
         ++i;
     }
     text.truncate(out - text.constData());
-    // A character of the user-defined areas, or a Western letter read as a rare character,
-    // is no text of the record.
-    if (text.size() != bytes.size() && !knownText && !readsAsGbkText(bytes))
+    // A character of the user-defined areas, or one beyond GB2312 in a file without
+    // Chinese text, is no text of the record.
+    if (!gb2312 && !readsAsGbkText(bytes, holdsChinese))
         throw MarcError(MarcError::NotGbk, gbkShown(bytes).left(40));
     return text;
 }
@@ -381,9 +384,10 @@ QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk)
     return out;
 }
 
-Iso2709View::Iso2709View(QByteArrayView bytes, TextEncoding encoding)
+Iso2709View::Iso2709View(QByteArrayView bytes, TextEncoding encoding, bool holdsChinese)
     : m_bytes(bytes)
     , m_utf8(encoding == TextEncoding::Utf8)
+    , m_holdsChinese(holdsChinese)
 {
     if (bytes.size() < LeaderLength)
         throw MarcError(MarcError::TooShort,
@@ -419,8 +423,6 @@ Iso2709View::Iso2709View(QByteArrayView bytes, TextEncoding encoding)
     if (!dataField)
         throw MarcError(MarcError::NoDataField, QStringLiteral("没有数据字段"));
     checkIndicators();
-    if (!m_utf8)
-        checkNotUtf8();
 }
 
 void Iso2709View::checkIndicators() const
@@ -446,7 +448,7 @@ QString Iso2709View::valueText(QByteArrayView bytes) const
                 kept += c;
         bytes = kept;
     }
-    return m_utf8 ? decodeMarcUtf8(bytes) : decodeMarcText(bytes, m_gbkText);
+    return m_utf8 ? decodeMarcUtf8(bytes) : gbkValueText(bytes);
 }
 
 QString Iso2709View::fieldText(int i) const
@@ -495,35 +497,19 @@ void Iso2709View::checkEntry(QByteArrayView entry) const
         said + QStringLiteral(" 与数据不符：该字段实有 %1 字节").arg(real));
 }
 
-void Iso2709View::checkNotUtf8()
+QString Iso2709View::gbkValueText(QByteArrayView bytes) const
 {
-    // A file of GBK may hold a record another program wrote in UTF-8: read as GBK it would
-    // give other, valid characters. The record's own bytes decide, as a file's do; a record
-    // that reads both ways is read as its file is. The same one look tells whether the
-    // record reads as GBK text, so its values need not be looked at again one by one.
-    if (isAscii(m_data)) {
-        m_gbkText = true;
-        return;
+    try {
+        return decodeMarcText(bytes, m_holdsChinese);
+    } catch (const MarcError &e) {
+        // A record of a GBK file is refused only where its GBK reading is no text. When
+        // another program wrote it in UTF-8, as its own bytes tell, the reason says so and
+        // shows the value as it reads in UTF-8.
+        if (e.kind() != MarcError::NotGbk || !bytes.isValidUtf8()
+            || unitEncoding(m_data, TextUnit::Record) != TextEncoding::Utf8)
+            throw;
+        throw MarcError(MarcError::Utf8Text, QString::fromUtf8(bytes));
     }
-    TextEncodingProbe probe(TextUnit::Record);
-    probe.add(m_data);
-    m_gbkText = probe.readsAsGbkText();
-    if (probe.encoding() != TextEncoding::Utf8)
-        return;
-    qsizetype first = 0;
-    while (uchar(m_data[first]) < 0x80)
-        ++first;
-    // The detail shows the value as it reads in UTF-8.
-    qsizetype from = first;
-    while (from > 0 && m_data[from - 1] != SubfieldDelimiter && m_data[from - 1] != FieldTerminator)
-        --from;
-    if (from > 0 && m_data[from - 1] == SubfieldDelimiter && from < first)
-        ++from; // the subfield code
-    qsizetype to = first;
-    while (to < m_data.size() && m_data[to] != SubfieldDelimiter && m_data[to] != FieldTerminator
-        && m_data[to] != RecordTerminator)
-        ++to;
-    throw MarcError(MarcError::Utf8Text, QString::fromUtf8(m_data.sliced(from, to - from)));
 }
 
 QByteArrayView Iso2709View::tagAt(int i) const
@@ -575,9 +561,9 @@ QString Iso2709View::subfieldText(QByteArrayView field, char code) const
     return text;
 }
 
-MarcRecord readIso2709(QByteArrayView bytes, TextEncoding encoding)
+MarcRecord readIso2709(QByteArrayView bytes, TextEncoding encoding, bool holdsChinese)
 {
-    const Iso2709View view(bytes, encoding);
+    const Iso2709View view(bytes, encoding, holdsChinese);
     MarcRecord record;
     record.leader = QString::fromLatin1(view.leader());
     record.fields.reserve(view.fieldCount());

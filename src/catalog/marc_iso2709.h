@@ -31,13 +31,16 @@ constexpr int MaxRecordLength = 99999; // five digits in the leader
 QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk = nullptr);
 
 // The parts of one record read in place: the leader, the directory checked against the
-// data, no text decoded until asked for. `encoding` is the file's (TextEncodingProbe):
-// a record of a UTF-8 file is read as UTF-8; in a file of GBK a record that reads as
-// UTF-8 text is refused (MarcError Utf8Text). Throws MarcError as readIso2709 does.
+// data, no text decoded until asked for. `encoding` and `holdsChinese` are the file's
+// (decideEncoding): a record of a UTF-8 file is read as UTF-8; in a file of GBK a value
+// whose GBK reading is no text (readsAsGbkText) is refused, as UTF-8 text (MarcError
+// Utf8Text) where the record's own bytes say it is that. Throws MarcError as readIso2709
+// does.
 class Iso2709View
 {
 public:
-    explicit Iso2709View(QByteArrayView bytes, TextEncoding encoding = TextEncoding::Gbk);
+    explicit Iso2709View(
+        QByteArrayView bytes, TextEncoding encoding = TextEncoding::Gbk, bool holdsChinese = true);
 
     QByteArrayView leader() const { return m_bytes.first(Iso2709::LeaderLength); }
     int fieldCount() const { return int(m_directory.size() / Iso2709::DirectoryEntryLength); }
@@ -61,12 +64,11 @@ private:
     // cannot describe) when the entry is not exactly one field of the data.
     void checkEntry(QByteArrayView entry) const;
     void checkIndicators() const;
-    void checkNotUtf8();
+    QString gbkValueText(QByteArrayView bytes) const;
 
     QByteArrayView m_bytes;
     bool m_utf8 = false;
-    // The record's bytes read as GBK text as a whole: then so does each value of it.
-    bool m_gbkText = false;
+    bool m_holdsChinese = true;
     QByteArrayView m_directory;
     QByteArrayView m_data;
 };
@@ -76,9 +78,10 @@ private:
 // positions count from the first byte after it. Throws MarcError on a record shorter
 // than the leader or longer than 99,999 bytes, a leader without its digits or with a base
 // address that is not where the directory ends, a directory that does not describe the
-// data, a field of data without its two indicators, a record without a data field, a
-// record written in UTF-8 where `encoding` is GBK, and a value that is no text of it.
-MarcRecord readIso2709(QByteArrayView bytes, TextEncoding encoding = TextEncoding::Gbk);
+// data, a field of data without its two indicators, a record without a data field, and
+// a value that is no text of its encoding (Iso2709View).
+MarcRecord readIso2709(
+    QByteArrayView bytes, TextEncoding encoding = TextEncoding::Gbk, bool holdsChinese = true);
 
 // Reads the records of an exchange file in chunks. A record starts at a leader (its
 // digits in place and its directory ending where its base address says) and ends where
@@ -127,8 +130,7 @@ int marcTextLength(const QString &text);
 
 // Text of GBK (or GB18030) bytes; quick for plain ASCII. Throws MarcError (NotGbk) on a
 // byte that starts no character, its detail the text with such bytes shown as "\xFF", and
-// on bytes that are no GBK text (readsAsGbkText()), unless `knownText` says the record
-// they come from was found to read as GBK text already.
-QString decodeMarcText(QByteArrayView bytes, bool knownText = false);
+// on bytes that are no GBK text of a file that `holdsChinese` or not (readsAsGbkText).
+QString decodeMarcText(QByteArrayView bytes, bool holdsChinese = true);
 
 } // namespace lectora

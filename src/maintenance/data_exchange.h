@@ -166,6 +166,9 @@ private:
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;
     ExchangeEncoding m_encoding;
+    // The text file being read holds Chinese text: GBK's characters beyond GB2312 are text
+    // in it (readsAsGbkText).
+    bool m_holdsChinese = true;
     // The values of the row being written that hold characters GBK cannot hold, and those
     // that hold line breaks.
     QStringList m_outsideGbk;

@@ -107,7 +107,7 @@ bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const 
     TextEncodingProbe probe;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     qint64 n = 0;
-    while ((n = file.read(chunk.data(), chunk.size())) > 0)
+    while (!probe.settled() && (n = file.read(chunk.data(), chunk.size())) > 0)
         probe.add(QByteArrayView(chunk.constData(), n));
     if (n < 0 || !file.seek(0)) {
         line(exchangeLogLine(
@@ -122,6 +122,7 @@ bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const 
     if (!decision.choice.isEmpty())
         line(exchangeLogLine(table.caption, decision.choice));
     m_encoding.setUtf8(decision.encoding == TextEncoding::Utf8);
+    m_holdsChinese = decision.holdsChinese;
     if (m_encoding.isUtf8() && decision.choice.isEmpty())
         line(exchangeLogLine(
             table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
@@ -222,17 +223,12 @@ bool DataExchange::checkTextFile(
         ++number;
         if (bytes.isEmpty())
             continue;
-        // A line of a GBK file that another program wrote in UTF-8: its own bytes say so.
-        // A line of a GBK file whose GBK is no text (a character of the user-defined areas,
-        // a Western letter read as a rare character). One look at the line tells both.
-        bool utf8Line = false;
-        bool gbkText = true;
-        if (!m_encoding.isUtf8() && !isAscii(bytes)) {
-            TextEncodingProbe probe;
-            probe.add(bytes);
-            utf8Line = probe.encoding() == TextEncoding::Utf8;
-            gbkText = utf8Line || probe.readsAsGbkText();
-        }
+        // A line of a GBK file is refused only where its GBK reading is no text (a byte
+        // that starts no character, a character of the user-defined areas, one beyond
+        // GB2312 in a file without Chinese text); the reason says when another program
+        // wrote it in UTF-8, as its own bytes tell.
+        const bool gbkText = m_encoding.isUtf8() || readsAsGbkText(bytes, m_holdsChinese);
+        const bool utf8Line = !gbkText && unitEncoding(bytes) == TextEncoding::Utf8;
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")
@@ -248,14 +244,15 @@ bool DataExchange::checkTextFile(
         for (int i = 0; i < layout.size(); ++i) {
             const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
             at += layout.at(i).width;
-            if (utf8Line && !isAscii(slot) && slot.isValidUtf8())
+            const bool slotGbkText = gbkText || readsAsGbkText(slot, m_holdsChinese);
+            if (utf8Line && !slotGbkText && slot.isValidUtf8())
                 failures.add(i, number - 1,
                     QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
                         .arg(QString::fromUtf8(slot)));
             else if (!m_encoding.decoded(slot))
                 failures.add(i, number - 1,
                     m_encoding.isUtf8() ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
-            else if (!gbkText && !readsAsGbkText(slot))
+            else if (!slotGbkText)
                 failures.add(i, number - 1, notGbkTextReason(slot));
         }
         failures.endRecord();

@@ -68,13 +68,6 @@ struct IniText
     }
 };
 
-// UTF-8 holds every character GBK does in three bytes or more: text with such a character
-// is UTF-8, whereas two-byte sequences are just as often GBK characters (农 is c5a9).
-bool hasWideCharacter(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() >= 0x800; });
-}
-
 void warnUnreadable(const QString &fileName, qsizetype line, const QString &what)
 {
     qWarning().noquote() << QStringLiteral("设置文件 %1 第 %2 行既不是 UTF-8 也不是 GBK 文字，%3")
@@ -104,6 +97,31 @@ void warnTwoWays(
                                 .arg(gbk);
 }
 
+// The lines of a settings file that tell its encoding: those that read at all, as GBK or
+// UTF-8 (an ASCII line tells nothing either way, and the file is read on every value).
+void addTextLines(TextEncodingProbe &probe, const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines) {
+        if (!isAscii(line) && !line.contains('\0')
+            && (readsAsGbkText(line, true) || line.isValidUtf8())) {
+            probe.add(line);
+            probe.add("\n");
+        }
+    }
+}
+
+// A line of a file of both that shows it was written in UTF-8: it reads as UTF-8 text and
+// holds a character of three bytes or more, or only UTF-8 reads it.
+bool writtenAsUtf8(const QByteArray &line)
+{
+    TextEncodingProbe probe;
+    probe.add(line);
+    const TextEvidence evidence = probe.evidence();
+    const TextEncoding encoding = decideTextEncoding(evidence);
+    return encoding == TextEncoding::Utf8
+        || (encoding == TextEncoding::Ambiguous && evidence.utf8Shows);
+}
+
 IniText load(const QString &fileName)
 {
     IniText text;
@@ -131,21 +149,21 @@ IniText load(const QString &fileName)
     // read at all: a line that is neither GBK nor UTF-8 keeps its bytes and tells nothing.
     // Where both readings are text, and nobody is there to say which, the settings are
     // read as GBK, as the program's own files are written, with a warning.
+    TextEncodingProbe probe;
+    addTextLines(probe, lines);
+    const TextEncoding encoding = text.bom ? TextEncoding::Utf8 : probe.encoding();
     ExactGbkDecoder gbk;
     QList<std::optional<QString>> asGbk;
     asGbk.reserve(lines.size());
-    TextEncodingProbe probe;
-    for (const QByteArray &line : std::as_const(lines)) {
-        asGbk << (isAscii(line)        ? std::optional<QString>(QString::fromLatin1(line))
-                : readsAsGbkText(line) ? gbk.decode(line)
-                                       : std::nullopt);
-        // An ASCII line tells nothing either way, and the file is read on every value.
-        if (!isAscii(line) && !line.contains('\0') && (asGbk.last() || line.isValidUtf8())) {
-            probe.add(line);
-            probe.add("\n");
-        }
-    }
-    const TextEncoding encoding = text.bom ? TextEncoding::Utf8 : probe.encoding();
+    for (const QByteArray &line : std::as_const(lines))
+        asGbk << (isAscii(line) ? std::optional<QString>(QString::fromLatin1(line))
+                : readsAsGbkText(line, probe.holdsChinese()) ? gbk.decode(line)
+                                                             : std::nullopt);
+    // A file of both, GBK lines and UTF-8 ones whose GBK reading is no text (a UTF-8 file
+    // with a value typed in a GBK editor): each line is read as its own bytes tell.
+    bool mixed = false;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        mixed = mixed || (!asGbk.at(i) && lines.at(i).isValidUtf8());
     const bool utf8File = encoding == TextEncoding::Utf8;
     text.gbk = encoding != TextEncoding::Ascii && !utf8File;
     text.lines.reserve(lines.size());
@@ -159,12 +177,12 @@ IniText load(const QString &fileName)
             // A line edited in a GBK editor stands among UTF-8 ones.
             decoded = line.isValidUtf8() ? std::optional<QString>(QString::fromUtf8(line))
                                          : asGbk.at(i);
-        } else if (asGbk.at(i) && unitEncoding(line) != TextEncoding::Utf8) {
+        } else if (asGbk.at(i) && !(mixed && writtenAsUtf8(line))) {
             decoded = asGbk.at(i);
             if (encoding == TextEncoding::Ambiguous && line.isValidUtf8())
                 warnTwoWays(fileName, i + 1, line, *decoded);
         } else if (line.isValidUtf8()) {
-            // A line another program wrote in UTF-8 says so by itself.
+            // A line another program wrote in UTF-8, whose GBK reading is no text.
             decoded = QString::fromUtf8(line);
         }
         if (line.contains('\0')) {
@@ -214,20 +232,22 @@ void save(const QString &fileName, const IniText &text)
     // UTF-8. A line left as it was keeps its very bytes, one that is no text among them: it
     // is not needed to change another.
     QByteArray bytes;
-    QString written;
+    QList<QByteArray> lines;
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
         const std::optional<QByteArray> &kept = text.bytes.at(i);
-        if (kept)
-            bytes += *kept;
-        else
-            bytes += text.gbk ? toGbk(text.lines.at(i)) : text.lines.at(i).toUtf8();
+        const QByteArray line = kept ? *kept
+            : text.gbk               ? toGbk(text.lines.at(i))
+                                     : text.lines.at(i).toUtf8();
         if (text.readable.at(i))
-            written += text.lines.at(i);
-        bytes += text.eol.toLatin1();
+            lines << line;
+        bytes += line + text.eol.toLatin1();
     }
-    // Text whose every character UTF-8 writes in two bytes (é, ü) would read as GBK: the
-    // mark says the file is UTF-8. Chinese text says so by itself.
-    const bool twoWays = !text.gbk && !isAscii(written.toUtf8()) && !hasWideCharacter(written);
+    // UTF-8 whose lines read as GBK text too (é and ü, and much Chinese) would be read as
+    // GBK: the mark says the file is UTF-8 wherever its lines alone would not.
+    TextEncodingProbe probe;
+    addTextLines(probe, lines);
+    const TextEncoding alone = probe.encoding();
+    const bool twoWays = !text.gbk && alone != TextEncoding::Utf8 && alone != TextEncoding::Ascii;
     const bool bom = text.bom || twoWays;
     if (const int error
         = replaceFileContentsOrError(fileName, (bom ? kUtf8Bom : QByteArray()) + bytes))

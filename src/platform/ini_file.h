@@ -13,11 +13,12 @@ namespace lectora {
 // A file read as GBK is written back as GBK, any other as UTF-8 (with the UTF-8 mark when
 // no character of it would tell, as é and ü alone do not); a line the write leaves as it
 // was keeps its bytes. The file is read as every reader of outside text decides
-// (TextEncodingProbe): UTF-8 when it carries the mark or UTF-8 shows itself, where a line
-// that is not UTF-8 is read as GBK (a line edited in a GBK editor); otherwise GBK
-// (settings brought over from older installations, or a file of both), a line whose own
-// bytes say UTF-8 read as UTF-8; where both readings are text, as GBK, with a warning
-// naming the file and line once a run.
+// (decideTextEncoding): UTF-8 when it carries the mark or only UTF-8 reads it as text,
+// where a line that is not UTF-8 is read as GBK (a line edited in a GBK editor); otherwise
+// GBK (settings brought over from older installations), a line whose GBK reading is no
+// text read as UTF-8 when it is that, and in a file of both (a UTF-8 file with a value
+// typed in a GBK editor) each line as its own bytes tell; where both readings are text, as
+// GBK, with a warning naming the file and line once a run.
 // A line that is neither, or that holds a NUL byte (binary data), is never guessed at: a
 // value on it reads as the default (logged with the file and line), and the line keeps its
 // bytes when the file is written.

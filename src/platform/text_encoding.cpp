@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <vector>
 
 namespace lectora {
 
@@ -46,14 +47,77 @@ bool isAsciiLetter(uchar byte)
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-// GB2312's symbols and its first level of characters, the 3,755 most used: what Chinese
-// text of a library is made of. Its second level and GBK's additions are rare characters.
-bool isCommonPair(uchar lead, uchar trail)
+// What a two-byte GBK character is, for judging text.
+enum GbkKind : uchar {
+    NoCharacter, // no pair, or one of the user-defined areas
+    Gb2312Symbol,
+    Gb2312Hanzi, // the two levels of GB2312's characters
+    OtherSymbol, // GBK's additions
+    OtherHan,
+};
+
+// The cells of GB2312's rows of symbols that hold one; the rows 0xA1 and 0xA3 are full.
+bool isGb2312Symbol(uchar lead, uchar trail)
 {
-    if (trail < 0xA1 || trail > 0xFE)
+    const auto in = [trail](uchar from, uchar to) { return trail >= from && trail <= to; };
+    switch (lead) {
+    case 0xA1:
+    case 0xA3:
+        return true;
+    case 0xA2:
+        return in(0xB1, 0xE2) || in(0xE5, 0xEE) || in(0xF1, 0xFC);
+    case 0xA4:
+        return in(0xA1, 0xF3);
+    case 0xA5:
+        return in(0xA1, 0xF6);
+    case 0xA6:
+        return in(0xA1, 0xB8) || in(0xC1, 0xD8);
+    case 0xA7:
+        return in(0xA1, 0xC1) || in(0xD1, 0xF1);
+    case 0xA8:
+        return in(0xA1, 0xBA) || in(0xC5, 0xE9);
+    case 0xA9:
+        return in(0xA4, 0xEF);
+    default:
         return false;
-    return (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xD6)
-        || (lead == 0xD7 && trail <= 0xF9);
+    }
+}
+
+GbkKind gbkKind(uchar lead, uchar trail)
+{
+    static const std::vector<GbkKind> kinds = [] {
+        std::vector<GbkKind> t(126 * 191, NoCharacter);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = { char(lead), char(trail) };
+                const char16_t ch = gbkPairAt(QByteArrayView(pair, 2), 0);
+                GbkKind &kind = t[(lead - 0x81) * 191 + (trail - 0x40)];
+                if (ch == 0 || isPrivateUse(ch))
+                    kind = NoCharacter;
+                else if (trail >= 0xA1 && lead >= 0xB0 && lead <= 0xF7
+                    && !(lead == 0xD7 && trail > 0xF9))
+                    kind = Gb2312Hanzi;
+                else if (trail >= 0xA1 && isGb2312Symbol(uchar(lead), uchar(trail)))
+                    kind = Gb2312Symbol;
+                else
+                    kind = QChar::script(ch) == QChar::Script_Han ? OtherHan : OtherSymbol;
+            }
+        }
+        return t;
+    }();
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
+        return NoCharacter;
+    return kinds[(lead - 0x81) * 191 + (trail - 0x40)];
+}
+
+// A run of `length` Chinese characters, `hanzi` when one is of GB2312, between what stands
+// before and after it: Chinese text, or letters of a Western page or of UTF-8 read as GBK
+// (TextEvidence::chinese).
+bool isChineseRun(int length, bool hanzi, bool letterBefore, bool letterAfter)
+{
+    if (length >= 2)
+        return !(letterBefore && letterAfter);
+    return length == 1 && hanzi && !letterBefore && !letterAfter;
 }
 
 constexpr int kSampleBack = 24;
@@ -116,75 +180,51 @@ QString utf8Shown(QByteArrayView bytes)
     return shown;
 }
 
+TextEncoding decideTextEncoding(const TextEvidence &e)
+{
+    if (!e.nonAscii)
+        return TextEncoding::Ascii;
+    const bool gbkText = e.gbkText();
+    const bool utf8Text = e.utf8Text();
+    // UTF-8 text, but for a character cut off in a file that plainly is UTF-8.
+    const bool utf8Reads = !e.utf8Invalid && !e.utf8NoText && (!e.utf8Cut || e.utf8Shows);
+    if (e.bom && utf8Text)
+        return TextEncoding::Utf8;
+    if (gbkText)
+        return utf8Text && !e.utf8Against ? TextEncoding::Ambiguous : TextEncoding::Gbk;
+    if (utf8Reads)
+        return TextEncoding::Utf8;
+    return e.utf8Invalid ? TextEncoding::Gbk : TextEncoding::Neither;
+}
+
 TextEncodingProbe::TextEncodingProbe(TextUnit unit)
     : m_unit(unit)
 { }
 
-void TextEncodingProbe::Reading::add(const Reading &other)
-{
-    nonAscii = nonAscii || other.nonAscii;
-    utf8Invalid = utf8Invalid || other.utf8Invalid;
-    utf8Cut = utf8Cut || other.utf8Cut;
-    utf8Text = utf8Text && other.utf8Text;
-    wide = wide || other.wide;
-    letters += other.letters;
-    addGbk(other);
-}
-
-void TextEncodingProbe::Reading::addGbk(const Reading &other)
-{
-    if (gbkValid && !other.gbkValid)
-        gbkFailure = other.gbkFailure;
-    gbkValid = gbkValid && other.gbkValid;
-    gbkCommon = gbkCommon && other.gbkCommon;
-}
-
-TextEncoding TextEncodingProbe::decide(const Reading &utf8, const Reading &gbk, bool bom)
-{
-    if (!utf8.nonAscii)
-        return TextEncoding::Ascii;
-    const bool utf8Text = !utf8.utf8Invalid && !utf8.utf8Cut && utf8.utf8Text;
-    // What shows bytes were written as UTF-8, short of what common Chinese in GBK would
-    // need to be given up.
-    const bool utf8Evident = utf8.utf8Text && (utf8.wide || utf8.letters >= 3);
-    // Cut off inside a character, but UTF-8 by the rest.
-    const bool utf8Cut = !utf8.utf8Invalid && utf8.utf8Cut && utf8Evident;
-    if (bom && !utf8.utf8Invalid)
-        return TextEncoding::Utf8;
-    if (gbk.gbkValid) {
-        if (gbk.gbkCommon)
-            return utf8Text ? TextEncoding::Ambiguous : TextEncoding::Gbk;
-        if (utf8Text)
-            return utf8Evident ? TextEncoding::Utf8 : TextEncoding::Ambiguous;
-        return utf8Cut ? TextEncoding::Utf8 : TextEncoding::Gbk;
-    }
-    if (utf8Text || utf8Cut)
-        return TextEncoding::Utf8;
-    return TextEncoding::Neither;
-}
-
 void TextEncodingProbe::add(QByteArrayView bytes)
 {
+    if (m_settled)
+        return;
     m_chunk = bytes;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    for (qsizetype i = 0; i < bytes.size() && !m_settled; ++i) {
         const uchar byte = uchar(bytes[i]);
         m_at = i;
-        if (m_seen < 3)
-            m_bom = (m_seen == 0 || m_bom) && byte == uchar("\xEF\xBB\xBF"[m_seen]);
-        ++m_seen;
-        if (byte >= 0x80 && !m_cur.nonAscii) {
-            m_cur.nonAscii = true;
-            if (m_first.unit == 0)
-                startSample(m_first, i, 0);
+        if (m_seen < 3) {
+            m_bomSoFar = (m_seen == 0 || m_bomSoFar) && byte == uchar("\xEF\xBB\xBF"[m_seen]);
+            m_file.bom = m_seen == 2 && m_bomSoFar;
         }
-        if (!m_cur.utf8Invalid)
+        ++m_seen;
+        if (byte >= 0x80 && !m_file.nonAscii) {
+            m_file.nonAscii = true;
+            startSample(m_first, i, 0);
+        }
+        if (!m_file.utf8Invalid)
             addUtf8(byte);
-        if (m_cur.gbkValid)
+        if (!m_gbkBrokenHere)
             addGbk(byte);
-        if (m_cur.gbkFailure.open)
-            extendSample(m_cur.gbkFailure, byte);
-        if (m_first.open)
-            extendSample(m_first, byte);
+        for (Sample *sample : { &m_first, &m_gbkBroken, &m_gbkOther })
+            if (sample->open)
+                extendSample(*sample, byte);
         m_prev = byte;
         const bool unitEnd = m_unit == TextUnit::Record
             ? byte == 0x1D
@@ -198,49 +238,52 @@ void TextEncodingProbe::add(QByteArrayView bytes)
     m_chunk = {};
 }
 
-TextEncodingProbe::Reading TextEncodingProbe::finishedUnit() const
+void TextEncodingProbe::wordEnd(bool byOtherThanAscii, bool &lone, bool &several) const
 {
-    Reading unit = m_cur;
-    unit.utf8Cut = unit.utf8Cut || m_need != 0;
-    if (unit.gbkValid && (m_gbkAt != 0 || m_gbkPendingLatin))
-        unit.gbkValid = false;
-    return unit;
+    // A letter of a script other than Latin and Chinese alone as a word, standing against
+    // other than ASCII (as GBK Chinese read as UTF-8 gives one: 魏 after 卢 reads "¬κ"), or
+    // a word of several such letters.
+    const bool other = m_wordOther >= 0 && !m_wordLatin && !m_wordCjk;
+    lone = other && m_wordLetters == 1 && (m_wordTouched || byOtherThanAscii);
+    several = other && m_wordLetters > 1;
 }
 
-void TextEncodingProbe::current(Reading &unit, Reading &file, Reading &gbk) const
+TextEvidence TextEncodingProbe::evidence() const
 {
-    unit = finishedUnit();
-    file = m_all;
-    file.add(unit);
-    // A line of a file that is no UTF-8 as a whole, that another program wrote in UTF-8 or
-    // that is no GBK text, is that line's fault, not the file's: the file is GBK, of common
-    // Chinese when all its lines that read as GBK text are, and its reader refuses that
-    // line, naming it.
-    gbk = file;
-    if (file.utf8Invalid) {
-        gbk = m_gbkLines;
-        if (unit.nonAscii && unit.gbkValid && decide(unit, unit, false) != TextEncoding::Utf8)
-            gbk.addGbk(unit);
-    }
+    // The unit under way, as if it ended here.
+    TextEvidence e = m_file;
+    e.utf8Cut = e.utf8Cut || (m_need != 0 && !e.utf8Invalid);
+    const bool broken = m_gbkBrokenHere || m_gbkAt != 0;
+    e.gbkBroken = e.gbkBroken || broken;
+    e.gbkOther = e.gbkOther || m_gbkOtherHere;
+    const bool chinese
+        = m_chineseHere || isChineseRun(m_hanRun, m_hanRunHanzi, m_letterBefore, false);
+    e.chinese = e.chinese || (chinese && !broken);
+    bool lone = false;
+    bool several = false;
+    wordEnd(false, lone, several);
+    const bool strange
+        = m_utf8Beyond || m_utf8Mixed || ((m_loneOther || lone) && !m_severalOther && !several);
+    e.utf8Against = e.utf8Against || (strange && !broken && !m_gbkOtherHere && m_gbkHanzi);
+    return e;
 }
 
 void TextEncodingProbe::endUnit()
 {
-    if (m_cur.nonAscii) {
-        const Reading unit = finishedUnit();
-        m_all.add(unit);
-        if (unit.gbkValid && decide(unit, unit, false) != TextEncoding::Utf8)
-            m_gbkLines.addGbk(unit);
-        m_cur = Reading();
-    }
+    m_file = evidence();
+    m_settled = m_file.utf8Invalid && m_file.chinese;
     ++m_units;
+    m_utf8Beyond = m_utf8Mixed = m_loneOther = m_severalOther = m_utf8PrevWide = false;
+    m_gbkBrokenHere = m_gbkOtherHere = m_gbkHanzi = m_chineseHere = false;
     m_need = 0;
     m_low = 0x80;
     m_high = 0xBF;
-    m_gbkAt = 0;
-    m_gbkPendingLatin = false;
-    m_wordLatin = m_wordCjk = false;
+    m_wordLatin = m_wordCjk = m_wordTouched = false;
     m_wordOther = -1;
+    m_wordLetters = 0;
+    m_gbkAt = 0;
+    m_hanRun = 0;
+    m_hanRunHanzi = m_letterBefore = false;
 }
 
 void TextEncodingProbe::startSample(Sample &sample, qsizetype at, qsizetype back)
@@ -295,10 +338,10 @@ void TextEncodingProbe::addUtf8(uchar byte)
             return;
         }
         if (byte >= 0x80) {
-            m_cur.utf8Invalid = true;
+            utf8Fails();
             return;
         }
-        m_cur.utf8Cut = true;
+        m_file.utf8Cut = true;
         m_need = 0;
         m_low = 0x80;
         m_high = 0xBF;
@@ -319,44 +362,63 @@ void TextEncodingProbe::addUtf8(uchar byte)
         m_low = byte == 0xF0 ? 0x90 : 0x80;
         m_high = byte == 0xF4 ? 0x8F : 0xBF;
     } else {
-        m_cur.utf8Invalid = true;
+        utf8Fails();
     }
+}
+
+void TextEncodingProbe::utf8Fails()
+{
+    // The file is no UTF-8: it is GBK, whatever follows (decideTextEncoding).
+    m_file.utf8Invalid = true;
+    m_need = 0;
+}
+
+void TextEncodingProbe::endUtf8Word(bool byOtherThanAscii)
+{
+    bool lone = false;
+    bool several = false;
+    wordEnd(byOtherThanAscii, lone, several);
+    m_loneOther = m_loneOther || lone;
+    m_severalOther = m_severalOther || several;
+    m_wordLatin = m_wordCjk = m_wordTouched = false;
+    m_wordOther = -1;
+    m_wordLetters = 0;
 }
 
 void TextEncodingProbe::addCodePoint(char32_t code)
 {
-    if (!m_cur.utf8Text)
-        return;
     if (code < 0x80) {
         // The quick path of most bytes. The code after a MARC subfield delimiter is no part
         // of the value that follows it.
-        const bool letter = isAsciiLetter(uchar(code));
-        const bool subfieldCode = m_afterDelimiter;
-        m_afterDelimiter = code == 0x1F;
-        if (letter && !subfieldCode) {
+        if (isAsciiLetter(uchar(code)) && m_prev != 0x1F) {
+            startUtf8Letter();
             m_wordLatin = true;
-            m_cur.utf8Text = m_wordOther < 0;
+            ++m_wordLetters;
+            m_utf8Mixed = m_utf8Mixed || m_wordOther >= 0;
         } else if (code < '0' || code > '9') {
-            m_wordLatin = m_wordCjk = false;
-            m_wordOther = -1;
+            endUtf8Word(false);
         }
+        m_utf8PrevWide = false;
         return;
     }
-    m_afterDelimiter = false;
     if (isNoText(code)) {
-        m_cur.utf8Text = false;
+        m_file.utf8NoText = true;
         return;
     }
-    // Three bytes or more: the form of every Chinese character, which GBK bytes of common
-    // Chinese never make.
-    m_cur.wide = m_cur.wide || code >= 0x800;
+    // Three bytes or more: the form of every Chinese character.
+    m_file.utf8Shows = m_file.utf8Shows || code >= 0x800;
+    m_utf8Beyond = m_utf8Beyond || code > 0xFFFF;
     if (!QChar::isLetterOrNumber(code) && !QChar::isMark(code)) {
-        m_wordLatin = m_wordCjk = false;
-        m_wordOther = -1;
+        endUtf8Word(true);
+        m_utf8PrevWide = true;
         return;
     }
-    if (QChar::isLetter(code))
-        ++m_cur.letters;
+    if (QChar::isLetter(code)) {
+        startUtf8Letter();
+        ++m_wordLetters;
+        m_file.utf8Shows = m_file.utf8Shows || ++m_letters >= 3;
+    }
+    m_utf8PrevWide = true;
     // Latin letters stand beside Chinese ones in real text ("A1书库"); a letter of any other
     // script stands only among its own.
     const QChar::Script script = QChar::script(code);
@@ -369,104 +431,108 @@ void TextEncodingProbe::addCodePoint(char32_t code)
     else if (m_wordOther < 0)
         m_wordOther = script;
     else if (m_wordOther != script)
-        m_cur.utf8Text = false;
+        m_utf8Mixed = true;
     if (m_wordOther >= 0 && (m_wordLatin || m_wordCjk))
-        m_cur.utf8Text = false;
+        m_utf8Mixed = true;
+}
+
+void TextEncodingProbe::startUtf8Letter()
+{
+    if (m_wordLetters == 0)
+        m_wordTouched = m_utf8PrevWide;
 }
 
 void TextEncodingProbe::gbkFails(qsizetype back)
 {
     // The place shown starts at the character that failed, `back` bytes before this one.
-    startSample(m_cur.gbkFailure, m_at, back);
-    m_cur.gbkValid = false;
+    if (m_gbkBroken.unit == 0)
+        startSample(m_gbkBroken, m_at, back);
+    m_gbkBrokenHere = true;
+    m_gbkAt = 0;
+    m_hanRun = 0;
 }
 
 void TextEncodingProbe::addGbk(uchar byte)
 {
-    // A rare character whose second byte is a Latin letter, with ASCII on both sides, is a
-    // letter of a Western page read as GBK (cp1252's "é" before "r"), not Chinese text.
-    if (m_gbkPendingLatin) {
-        m_gbkPendingLatin = false;
-        if (byte < 0x80) {
-            gbkFails(2);
-            return;
-        }
-    }
     switch (m_gbkAt) {
     case 0:
-        if (byte < 0x80)
-            return;
-        if (byte < 0x81 || byte > 0xFE) {
+        if (byte < 0x80) {
+            // A letter, not a MARC subfield's code, against which a run of Chinese stands.
+            const bool letter = isAsciiLetter(byte) && m_prev != 0x1F;
+            endHanRun(letter);
+            m_letterBefore = letter;
+        } else if (byte == 0x80 || byte == 0xFF) {
             gbkFails(0);
-            return;
+        } else {
+            m_gbkLead = byte;
+            m_gbkAt = 1;
         }
-        m_gbkLead = byte;
-        m_gbkLeadAfterAscii = m_prev < 0x80;
-        m_gbkAt = 1;
         return;
-    case 1: {
+    case 1:
         if (byte >= 0x30 && byte <= 0x39) {
-            m_cur.gbkCommon = false;
             m_gbkAt = 2;
             return;
         }
         m_gbkAt = 0;
-        const char pair[2] = { char(m_gbkLead), char(byte) };
-        const char16_t ch = gbkPairAt(QByteArrayView(pair, 2), 0);
-        // A character of the user-defined areas is none a file of text means: Big5 and
-        // other pages read as GBK are full of them.
-        if (ch == 0 || isPrivateUse(ch)) {
-            gbkFails(1);
-            return;
-        }
-        if (!isCommonPair(m_gbkLead, byte)) {
-            m_cur.gbkCommon = false;
-            m_gbkPendingLatin = isAsciiLetter(byte) && m_gbkLeadAfterAscii;
-        }
+        addGbkCharacter(gbkKind(m_gbkLead, byte), 1);
         return;
-    }
     case 2:
-        m_gbkAt = byte >= 0x81 && byte <= 0xFE ? 3 : 0;
-        if (m_gbkAt == 0)
+        m_gbkAt = 3;
+        if (byte < 0x81 || byte > 0xFE)
             gbkFails(2);
         return;
     default:
         m_gbkAt = 0;
+        // A character of GB18030's four bytes: beyond GBK, as the program writes one.
         if (byte < 0x30 || byte > 0x39)
             gbkFails(3);
+        else
+            addGbkCharacter(OtherSymbol, 3);
         return;
     }
 }
 
-TextEncoding TextEncodingProbe::encoding() const
+void TextEncodingProbe::addGbkCharacter(int kind, qsizetype back)
 {
-    Reading unit;
-    Reading file;
-    Reading gbk;
-    current(unit, file, gbk);
-    return decide(file, gbk, m_bom);
+    if (kind == NoCharacter) {
+        gbkFails(back);
+        return;
+    }
+    if (kind == OtherSymbol || kind == OtherHan) {
+        m_gbkOtherHere = true;
+        if (m_gbkOther.unit == 0)
+            startSample(m_gbkOther, m_at, back);
+    }
+    if (kind == Gb2312Hanzi || kind == OtherHan) {
+        ++m_hanRun;
+        m_hanRunHanzi = m_hanRunHanzi || kind == Gb2312Hanzi;
+        m_gbkHanzi = m_gbkHanzi || kind == Gb2312Hanzi;
+        return;
+    }
+    endHanRun(false);
+    m_letterBefore = false;
+}
+
+void TextEncodingProbe::endHanRun(bool letterAfter)
+{
+    if (m_hanRun == 0)
+        return;
+    m_chineseHere
+        = m_chineseHere || isChineseRun(m_hanRun, m_hanRunHanzi, m_letterBefore, letterAfter);
+    m_hanRun = 0;
+    m_hanRunHanzi = false;
 }
 
 const TextEncodingProbe::Sample &TextEncodingProbe::shownSample() const
 {
     // Where GBK fails in a file that is Neither, else where the readings first differ.
-    Reading unit;
-    Reading file;
-    Reading gbk;
-    current(unit, file, gbk);
-    if (decide(file, gbk, m_bom) != TextEncoding::Neither || gbk.gbkFailure.unit == 0)
-        return m_first;
-    m_shown = gbk.gbkFailure;
-    return m_shown;
-}
-
-bool TextEncodingProbe::readsAsGbkText() const
-{
-    Reading unit;
-    Reading file;
-    Reading gbk;
-    current(unit, file, gbk);
-    return file.gbkValid;
+    if (encoding() == TextEncoding::Neither) {
+        if (m_gbkBroken.unit != 0)
+            return m_gbkBroken;
+        if (m_gbkOther.unit != 0)
+            return m_gbkOther;
+    }
+    return m_first;
 }
 
 QString TextEncodingProbe::placeName() const
@@ -486,13 +552,33 @@ QString TextEncodingProbe::gbkSample() const
     return gbkShown(shownSample().bytes).left(40);
 }
 
-bool readsAsGbkText(QByteArrayView bytes)
+bool readsAsGbkText(QByteArrayView bytes, bool holdsChinese)
 {
-    if (isAscii(bytes))
-        return true;
-    TextEncodingProbe probe;
-    probe.add(bytes);
-    return probe.readsAsGbkText();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar lead = uchar(bytes[i]);
+        if (lead < 0x80)
+            continue;
+        const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+        if (trail >= 0x30 && trail <= 0x39) {
+            // A character of GB18030's four bytes.
+            if (i + 3 >= bytes.size() || uchar(bytes[i + 2]) < 0x81 || uchar(bytes[i + 2]) > 0xFE
+                || uchar(bytes[i + 3]) < 0x30 || uchar(bytes[i + 3]) > 0x39 || !holdsChinese)
+                return false;
+            i += 3;
+            continue;
+        }
+        const GbkKind kind = gbkKind(lead, trail);
+        if (kind == NoCharacter || (!holdsChinese && kind != Gb2312Symbol && kind != Gb2312Hanzi))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool isGb2312Pair(uchar lead, uchar trail)
+{
+    const GbkKind kind = gbkKind(lead, trail);
+    return kind == Gb2312Symbol || kind == Gb2312Hanzi;
 }
 
 QString notGbkTextReason(QByteArrayView bytes)
@@ -522,6 +608,7 @@ EncodingDecision decideEncoding(
     const QString &fileName, const TextEncodingProbe &probe, QWidget *parent)
 {
     EncodingDecision decision;
+    decision.holdsChinese = probe.holdsChinese();
     const TextEncoding encoding = probe.encoding();
     const QString name = QDir::toNativeSeparators(fileName);
     if (encoding == TextEncoding::Neither) {

@@ -23,43 +23,81 @@ enum class TextEncoding {
 // in 0x1D).
 enum class TextUnit { Line, Record };
 
-// Decides how a file's text is written, on the evidence of all its bytes, fed in order in
-// pieces of any size. Every reader of outside text (text exchange, CNMARC, code lists, the
-// settings file) takes its decision here:
-//
-// This system's own files and its peers' are GBK, and GBK bytes of common Chinese (GB2312's
-// symbols and first level) are often valid UTF-8 as well, as letters of other scripts
-// (医学 reads "ҽѧ", 平台 "ƽ̨"); UTF-8 of Latin, Greek or Cyrillic letters reads as GBK
-// characters the same way. So a GBK reading of common Chinese is never given up for
-// another: where the UTF-8 reading is text too, the operator is shown both and says which
-// (Ambiguous). A UTF-8 reading wins outright only where GBK reads no common Chinese and
-// UTF-8 shows itself: a character of three bytes or more (every Chinese one), or three
-// letters of two bytes, reading as text. A GBK reading that holds a character of the
-// user-defined areas (Big5 and other pages read as GBK give them), or a rare character
-// alone among Latin letters (cp1252's "Misérables" reads "Mis閞ables"), is no GBK text;
-// UTF-8 that is cut off inside a character is still UTF-8 where the rest shows it is, the
-// reader refusing the cut line or record. A file that is no UTF-8 as a whole is GBK (of
-// common Chinese when all its lines that read as GBK text are); a line of it that reads
-// as UTF-8 by itself, or as no GBK text, is refused by its reader, named. Neither reading
-// being text, the file is refused.
+// What the bytes of a file show, read each way: everything the decision on its encoding
+// looks at (decideTextEncoding). TextEncodingProbe gathers it.
+struct TextEvidence
+{
+    bool nonAscii = false;
+    bool bom = false; // the file starts with UTF-8's byte-order mark
+    // UTF-8: a byte no character takes (one that starts none, or a sequence another
+    // non-ASCII byte breaks); a character cut off by a line end or an ASCII byte; a
+    // character no text means (a C1 control, a private, unassigned or noncharacter code).
+    bool utf8Invalid = false;
+    bool utf8Cut = false;
+    bool utf8NoText = false;
+    // What shows bytes were written as UTF-8: a character of three bytes or more, or
+    // three letters of two bytes.
+    bool utf8Shows = false;
+    // A line or record whose GBK reading is GB2312 text with Chinese in it reads in UTF-8
+    // with a character beyond the Basic Multilingual Plane (卢皓华 reads "¬𩻪"), a letter
+    // of another script standing alone against other than ASCII, or a word of letters of
+    // two scripts where one is neither Latin nor Chinese (农业医学院 reads "ũҵҽѧԺ"): what
+    // GBK Chinese gives, not what UTF-8 text holds.
+    bool utf8Against = false;
+    // GBK: a byte that starts no character, or a character of the user-defined areas
+    // (Big5 and other pages read as GBK give them); a character beyond GB2312 (its second
+    // level included: GBK's additions, and GB18030's four-byte characters).
+    bool gbkBroken = false;
+    bool gbkOther = false;
+    // Chinese text in the lines or records that GBK reads whole: Chinese characters
+    // side by side, not both ends against Latin letters ("卢皓华", "Windows平台"), or one
+    // character of GB2312 with no Latin letter on either side ("王 玥"). A letter written
+    // in UTF-8 inside a Latin word reads as one Chinese character stuck to letters
+    // ("José" reads "Jos茅"): no Chinese text.
+    bool chinese = false;
+
+    // The GBK reading is text; the UTF-8 reading is text, whole.
+    bool gbkText() const { return !gbkBroken && (!gbkOther || chinese); }
+    bool utf8Text() const { return !utf8Invalid && !utf8Cut && !utf8NoText; }
+};
+
+// The rule every reader of outside text (text exchange, CNMARC, code lists, the settings
+// file) decides a file's encoding by. The library's own encoding is GBK: a file whose GBK
+// reading is text of the national standard set is GBK. That reading is text when no byte
+// of it starts no character, no character is of the user-defined areas, and it holds no
+// character beyond GB2312 unless it holds Chinese text (there, GBK's other characters,
+// 玥 or 黃, are names; in a file of Latin text they are letters of a Western page or of
+// UTF-8 read wrongly: "Mis閞ables", "Voyage 脿 Paris"). Where the UTF-8 reading is text
+// too, and no line of GB2312 Chinese reads in UTF-8 as what GBK Chinese gives, the
+// operator says which is meant (Ambiguous). UTF-8 is taken unasked only where the GBK
+// reading is no text and the UTF-8 reading is (or would be, but for a character cut off
+// in a file that shows UTF-8 plainly: its reader refuses that line), or where the file
+// starts with UTF-8's byte-order mark and UTF-8 reads it whole. A file that is no UTF-8 at
+// all is GBK, its reader refusing each line or record whose GBK reading is no text.
+// Otherwise it is Neither.
+TextEncoding decideTextEncoding(const TextEvidence &evidence);
+
+// Gathers a file's TextEvidence from all its bytes, fed in order in pieces of any size,
+// in one pass. It stops once the decision cannot change (the file is no UTF-8 and holds
+// Chinese text): settled() tells the caller the rest need not be read.
 class TextEncodingProbe
 {
 public:
     explicit TextEncodingProbe(TextUnit unit = TextUnit::Line);
 
     void add(QByteArrayView bytes);
-    // The decision on everything added so far, taken as the whole file.
-    TextEncoding encoding() const;
+    bool settled() const { return m_settled; }
+    // The evidence of everything added so far, taken as the whole file, and the decision.
+    TextEvidence evidence() const;
+    TextEncoding encoding() const { return decideTextEncoding(evidence()); }
+    // The GBK reading holds Chinese text: GBK's characters beyond GB2312 are text in it.
+    bool holdsChinese() const { return evidence().chinese; }
     // The place shown of an Ambiguous file (its first line or record that holds other than
     // ASCII, where the readings differ) or of one that is Neither (where GBK fails), as
     // "第 3 行" or "第 3 条记录", and that stretch of it as each reading gives it.
     QString placeName() const;
     QString utf8Sample() const;
     QString gbkSample() const;
-    // True when every line or record added reads as GBK text by the rule above (no byte
-    // that starts no character, no character of the user-defined areas, no rare character
-    // alone among Latin letters).
-    bool readsAsGbkText() const;
 
 private:
     struct Sample
@@ -68,72 +106,72 @@ private:
         QByteArray bytes;
         bool open = false; // still taking the bytes that follow
     };
-    // What the bytes of a line or record, or of several, read as.
-    struct Reading
-    {
-        bool nonAscii = false;
-        bool utf8Invalid = false; // a byte that starts nothing, or a sequence another breaks
-        bool utf8Cut = false; // a sequence cut off by a line end or another ASCII byte
-        bool utf8Text = true;
-        bool wide = false; // a character of three bytes or more
-        int letters = 0; // letters of more than one byte
-        bool gbkValid = true;
-        bool gbkCommon = true;
-        Sample gbkFailure; // where GBK fails first
-
-        void add(const Reading &other);
-        void addGbk(const Reading &other);
-    };
-    static TextEncoding decide(const Reading &utf8, const Reading &gbk, bool bom);
-    // The unit under way, as if it ended here.
-    Reading finishedUnit() const;
-    // The unit under way, finished as if the file ended here, and what the file reads as
-    // with it: `gbk` holds the GBK reading that counts (see encoding()).
-    void current(Reading &unit, Reading &file, Reading &gbk) const;
     void endUnit();
     void addUtf8(uchar byte);
+    void utf8Fails();
     void addCodePoint(char32_t code);
+    void startUtf8Letter();
+    void wordEnd(bool byOtherThanAscii, bool &lone, bool &several) const;
+    void endUtf8Word(bool byOtherThanAscii);
     void addGbk(uchar byte);
+    void addGbkCharacter(int kind, qsizetype back);
+    void endHanRun(bool letterAfter);
     void gbkFails(qsizetype back);
     void startSample(Sample &sample, qsizetype at, qsizetype back);
     void extendSample(Sample &sample, uchar byte);
     const Sample &shownSample() const;
 
     TextUnit m_unit;
+    TextEvidence m_file; // of the units done
+    bool m_settled = false;
     qint64 m_seen = 0;
+    bool m_bomSoFar = false; // the bytes seen are the start of the byte-order mark
     qint64 m_units = 1; // the unit under way, 1-based
     bool m_lastCr = false;
-    bool m_bom = false;
     QByteArrayView m_chunk; // the bytes being added, for samples
     qsizetype m_at = 0; // the byte of them under way
     QByteArray m_tail; // the last bytes before this chunk, for samples
     uchar m_prev = 0; // the byte before the one under way
-    Reading m_cur; // the unit under way
-    Reading m_all; // the units done
-    // The GBK reading of the units done that read as GBK text and not as UTF-8 alone.
-    Reading m_gbkLines;
-    mutable Sample m_shown;
     Sample m_first; // the first unit with other than ASCII
+    Sample m_gbkBroken; // where GBK first fails
+    Sample m_gbkOther; // the first character beyond GB2312
+
+    // The unit under way: a character beyond the BMP in its UTF-8 reading, a word of two
+    // scripts, a letter of another script alone as a word, a word of several; where its
+    // GBK reading fails, a
+    // character beyond GB2312, one of GB2312's two levels, Chinese text.
+    bool m_utf8Beyond = false;
+    bool m_utf8Mixed = false;
+    bool m_loneOther = false;
+    bool m_severalOther = false;
+    bool m_gbkBrokenHere = false;
+    bool m_gbkOtherHere = false;
+    bool m_gbkHanzi = false;
+    bool m_chineseHere = false;
     // UTF-8: the sequence under way.
     int m_need = 0;
     char32_t m_code = 0;
     uchar m_low = 0x80;
     uchar m_high = 0xBF;
-    bool m_afterDelimiter = false;
+    int m_letters = 0; // letters of more than one byte, in the whole file
     // The scripts of the word under way: Latin (plain and accented letters), Chinese-
-    // Japanese-Korean, and another one.
+    // Japanese-Korean, and another one; and how many letters it has.
     bool m_wordLatin = false;
     bool m_wordCjk = false;
     int m_wordOther = -1;
-    // GBK: the character under way.
+    int m_wordLetters = 0;
+    bool m_wordTouched = false; // other than ASCII right before its first letter
+    bool m_utf8PrevWide = false; // the character before is other than ASCII
+    // GBK: the character under way, and the run of Chinese characters before it.
     uchar m_gbkLead = 0;
     int m_gbkAt = 0;
-    bool m_gbkLeadAfterAscii = false;
-    bool m_gbkPendingLatin = false; // a rare character with a letter as its second byte
+    bool m_letterBefore = false; // an ASCII letter before the run
+    int m_hanRun = 0;
+    bool m_hanRunHanzi = false;
 };
 
-// The decision on one line or record taken alone. In a file of GBK, a line another program
-// wrote in UTF-8 is one whose own bytes decide Utf8.
+// The decision on one line or record taken alone: says why a line of a GBK file that is
+// refused cannot be read (it reads as UTF-8 by itself).
 TextEncoding unitEncoding(QByteArrayView bytes, TextUnit unit = TextUnit::Line);
 
 // The characters UTF-8 reads in `bytes`, each byte it does not as "\xFF": a reason that
@@ -143,9 +181,14 @@ QString utf8Shown(QByteArrayView bytes);
 // the user-defined areas as "\xFF".
 QString gbkShown(QByteArrayView bytes);
 
-// TextEncodingProbe::readsAsGbkText() for bytes held whole, and why they do not:
+// A line, record or value of a file whose GBK reading is text (decideTextEncoding):
+// every byte in a character, none of the user-defined areas, and one beyond GB2312 only
+// where the file `holdsChinese` (TextEncodingProbe::holdsChinese()). Why they do not:
 // "“…”不是GBK编码的文字", the characters that read, each other byte as "\xFF".
-bool readsAsGbkText(QByteArrayView bytes);
+bool readsAsGbkText(QByteArrayView bytes, bool holdsChinese);
+// A pair of GB2312 (its symbols and both levels of characters): text in any GBK file. A
+// reader that decodes pair by pair asks readsAsGbkText() only of values with other bytes.
+bool isGb2312Pair(uchar lead, uchar trail);
 QString notGbkTextReason(QByteArrayView bytes);
 
 // What a reader does with a file, after its bytes were probed.
@@ -158,6 +201,9 @@ struct EncodingDecision
     // For the reader's log: how a file the operator was asked about is read. Empty when
     // nobody was asked.
     QString choice;
+    // The file holds Chinese text (TextEncodingProbe::holdsChinese()): what a GBK file's
+    // lines are judged by (readsAsGbkText).
+    bool holdsChinese = false;
 };
 
 // Takes the probe's decision on `fileName`: an Ambiguous file is put to the operator

@@ -432,7 +432,9 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
         << python("José\nZoë Müller\nÀ rebours", "utf-8")
         << QStringList { "José", "Zoë Müller", "À rebours" } << QList<int> {} << QList<int> {}
         << QList<int> {} << false;
-    QTest::newRow("Cyrillic, UTF-8")
+    // Cyrillic letters of two bytes read in GBK as runs of Chinese characters: both readings
+    // are text, and the operator reads the list as UTF-8.
+    QTest::newRow("Cyrillic, UTF-8, asked")
         << python("Война\nМир", "utf-8") << QStringList { "Война", "Мир" } << QList<int> {}
         << QList<int> {} << QList<int> {} << false;
     QTest::newRow("Cyrillic, code page 1251")
@@ -459,8 +461,14 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem()
     const QString path = codeFile(dir, bytes);
     QVERIFY(!path.isEmpty());
 
+    // A list both readings take as text is put to the operator, who reads it as UTF-8.
+    ScriptedInteraction interaction;
+    const bool asked = QByteArray(QTest::currentDataTag()).endsWith(", asked");
+    if (asked)
+        interaction.answer(QMessageBox::No);
     const ImportOutcome outcome
         = importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
+    QCOMPARE(interaction.prompts().size(), asked ? 1 : 0);
     QVERIFY(outcome.ok);
     QCOMPARE(poolCodes(db()), codes);
     QCOMPARE(outcome.added, codes.size());

@@ -916,7 +916,9 @@ void TestMarc::importDecidesEncodingOnTheWholeFile_data()
     QTest::newRow("Chinese UTF-8")
         << in("utf-8", { "红与黑", "张三" }) << QStringList { "红与黑", "张三" } << QString();
     QTest::newRow("Latin accents UTF-8") << in("utf-8", latin) << latin << QString();
-    QTest::newRow("Cyrillic UTF-8")
+    // Cyrillic letters of two bytes read in GBK as a run of Chinese characters: both
+    // readings are text, and the operator reads the file as UTF-8.
+    QTest::newRow("Cyrillic UTF-8, asked")
         << in("utf-8", { "Война и мир" }) << QStringList { "Война и мир" } << QString();
     QTest::newRow("Cyrillic cp1251") << in("cp1251", { "Война и мир" }) << QStringList {}
                                      << QStringLiteral("含有不是GBK编码的字节，未导入");
@@ -927,7 +929,7 @@ void TestMarc::importDecidesEncodingOnTheWholeFile_data()
         << in("gbk", { "为学", "中文" }) << QStringList { "为学", "中文" } << QString();
     QTest::newRow("a UTF-8 record in a GBK file")
         << in("gbk", { "中文" }) + in("utf-8", { "红与黑" }) << QStringList { "中文" }
-        << QStringLiteral("文字是UTF-8编码，不是GBK编码：“红与黑”，未导入");
+        << QStringLiteral("文字是UTF-8编码，不是GBK编码：“200$a “红与黑””，未导入");
 }
 
 // Two-byte UTF-8 letters read as GBK would be other, valid characters: the whole file
@@ -967,11 +969,16 @@ void TestMarc::importDecidesEncodingOnTheWholeFile()
             QVERIFY2(yaz.out.contains(QStringLiteral("$a ") + title), qPrintable(yaz.out));
     }
     QStringList log;
+    ScriptedInteraction interaction;
+    const bool asked = QByteArray(QTest::currentDataTag()).endsWith(", asked");
+    if (asked)
+        interaction.answer(QMessageBox::No);
     try {
         log = importMarcFile(tree.db(), name, tree.state(), clock).log;
     } catch (const MarcFileError &e) {
         log << e.text();
     }
+    QCOMPARE(interaction.prompts().size(), asked ? 1 : 0);
     QStringList expected;
     for (const QString &title : stored)
         expected << QString::fromLatin1(title.toUtf8().toHex().toUpper());

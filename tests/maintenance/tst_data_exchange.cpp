@@ -726,25 +726,31 @@ private slots:
                    "Error：%1的第4行：关键字段ZJNO的值“0001”与第2行重复，这条记录未存入",
                    "Error：%1中共1条记录未能存入，已存入3条", "Ok" }
             << "0001/张三/计算机系|0002/李四/|0003/赵六/";
-        QTest::newRow("UTF-8") << QList<QStringList> { { "0001", "张三", "计算机系" },
-            { "0002", "Ann", "" } }
-                               << QByteArray("UU")
-                               << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" }
-                               << "0001/张三/计算机系|0002/Ann/";
+        // Short UTF-8 Chinese whose GBK reading is text too ("寮犱笁"): the operator is asked.
+        QTest::newRow("UTF-8, asked")
+            << QList<QStringList> { { "0001", "张三", "计算机系" }, { "0002", "Ann", "" } }
+            << QByteArray("UU")
+            << QStringList { "Start",
+                   "文件“%1”第 2 行既可读作GBK编码（“寮犱笁”），也可读作UTF-8编码（“张三”），"
+                   "操作员选定按UTF-8编码读入",
+                   "Ok" }
+            << "0001/张三/计算机系|0002/Ann/";
+        // A line of a GBK file is refused where its GBK reading is no text (红与黑 in UTF-8
+        // ends in a byte that starts a character the line end cuts), and named as UTF-8.
         QTest::newRow("a UTF-8 line in a GBK file")
-            << QList<QStringList> { { "0001", "张三", "" }, { "0002", "李四", "" } }
+            << QList<QStringList> { { "0001", "张三", "" }, { "0002", "红与黑", "" } }
             << QByteArray("GU")
             << QStringList { "Start",
-                   "Error: %1的字段READNAME，第2条记录：“李四”是UTF-8编码，文件的其他行是GBK"
+                   "Error: %1的字段READNAME，第2条记录：“红与黑”是UTF-8编码，文件的其他行是GBK"
                    "编码；共1条记录不能转换",
                    "Error: 共1条记录有不能转换的值，数据表未改动" }
             << "";
         // The whole file decides: a file of both is GBK, its UTF-8 line named.
         QTest::newRow("a GBK line in a UTF-8 file")
-            << QList<QStringList> { { "0001", "张三", "" }, { "0002", "李四", "" } }
+            << QList<QStringList> { { "0001", "红与黑", "" }, { "0002", "李四", "" } }
             << QByteArray("UG")
             << QStringList { "Start",
-                   "Error: %1的字段READNAME，第1条记录：“张三”是UTF-8编码，文件的其他行是GBK"
+                   "Error: %1的字段READNAME，第1条记录：“红与黑”是UTF-8编码，文件的其他行是GBK"
                    "编码；共1条记录不能转换",
                    "Error: 共1条记录有不能转换的值，数据表未改动" }
             << "";
@@ -756,9 +762,15 @@ private slots:
             << QByteArray("UUU")
             << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" }
             << "0001/José/|0002/Zoë Müller/|0003/À rebours/";
-        QTest::newRow("Cyrillic, UTF-8")
+        // Cyrillic letters of two bytes read in GBK as a run of Chinese characters: both
+        // readings are text, and the operator reads the file as UTF-8.
+        QTest::newRow("Cyrillic, UTF-8, asked")
             << QList<QStringList> { { "0001", "Толстой", "" } } << QByteArray("U")
-            << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" } << "0001/Толстой/";
+            << QStringList { "Start",
+                   "文件“%1”第 2 行既可读作GBK编码（“孝芯谢褋褌芯泄”），也可读作UTF-8编码"
+                   "（“Толстой”），操作员选定按UTF-8编码读入",
+                   "Ok" }
+            << "0001/Толстой/";
         QTest::newRow("Cyrillic, code page 1251")
             << QList<QStringList> { { "0001", "Толстой", "" } } << QByteArray("C")
             << QStringList { "Start",
@@ -880,7 +892,12 @@ private slots:
         writeFile(path, readerTextFile(tree.db(), readers, encoding));
         const auto before = dumpTable(tree.db(), "TSG_READER");
 
+        ScriptedInteraction interaction;
+        const bool asked = QByteArray(QTest::currentDataTag()).endsWith(", asked");
+        if (asked)
+            interaction.answer(QMessageBox::No);
         compareTextImportLog(tree.db(), folder, QStringLiteral("读者"), log, path);
+        QCOMPARE(interaction.prompts().size(), asked ? 1 : 0);
         if (stored.isEmpty()) {
             QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
             return;

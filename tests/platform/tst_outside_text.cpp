@@ -29,6 +29,17 @@ const QDateTime kNowUtc(QDate(2026, 12, 14), QTime(6, 30, 15), Qt::UTC);
 // when asked.
 enum class Taken { Stored, Refused, AskedGbk, AskedUtf8, AskedDeclined };
 
+// A CNMARC record of one field, 200 with `body` (its indicators and subfields).
+QByteArray cnmarcRecord(const QByteArray &body)
+{
+    const QByteArray field = body + '\x1E';
+    const QByteArray directory
+        = "200" + QByteArray::number(field.size()).rightJustified(4, '0') + "00000\x1E";
+    const int base = 24 + int(directory.size());
+    return QByteArray::number(base + field.size() + 1).rightJustified(5, '0') + "nam0 22"
+        + QByteArray::number(base).rightJustified(5, '0') + "   450 " + directory + field + '\x1D';
+}
+
 // The file `values` make for `reader` ("text": a reader table's exchange file, one record a
 // line; "marc": a CNMARC record each, the value its title; "codes": a code list), each value
 // encoded by python3's codec `codec`. `cut` cuts the last byte off the value of that index.
@@ -48,15 +59,10 @@ QByteArray readerFile(QSqlDatabase db, const QString &reader, const QStringList 
         if (reader == QLatin1String("codes")) {
             file += bytes + "\r\n";
         } else if (reader == QLatin1String("marc")) {
-            const QByteArray field = "1 \x1F"
-                                     "a"
-                + bytes + '\x1E';
-            const QByteArray directory
-                = "200" + QByteArray::number(field.size()).rightJustified(4, '0') + "00000\x1E";
-            const int base = 24 + int(directory.size());
-            const QByteArray body = directory + field + '\x1D';
-            file += QByteArray::number(base + field.size() + 1).rightJustified(5, '0') + "nam0 22"
-                + QByteArray::number(base).rightJustified(5, '0') + "   450 " + body + "\r\n";
+            file += cnmarcRecord("1 \x1F"
+                                 "a"
+                        + bytes)
+                + "\r\n";
         } else {
             for (const maintenance::ExchangeSlot &slot : layout) {
                 QByteArray slotBytes;
@@ -72,14 +78,81 @@ QByteArray readerFile(QSqlDatabase db, const QString &reader, const QStringList 
     return file;
 }
 
+// The rows of `sql` as the sqlite3 shell reads them from the database's file, each row's
+// columns joined by "|": what was stored, by a reader that is not the program's.
+QStringList shellRows(QSqlDatabase db, const QString &sql)
+{
+    QProcess shell;
+    shell.start(outsideTool(QStringLiteral("sqlite3")), { db.databaseName(), sql });
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+        return { QStringLiteral("sqlite3 failed: ")
+            + QString::fromUtf8(shell.readAllStandardError()) };
+    QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    if (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
 // What `reader` stored, in the file's order.
 QStringList storedValues(QSqlDatabase db, const QString &reader)
 {
     if (reader == QLatin1String("codes"))
-        return stringColumn(db, "SELECT TXM FROM TSGTMGL ORDER BY Mey");
+        return shellRows(db, "SELECT TXM FROM TSGTMGL ORDER BY Mey");
     if (reader == QLatin1String("marc"))
-        return stringColumn(db, "SELECT TITLE FROM TSG_TSGC ORDER BY Mey");
-    return stringColumn(db, "SELECT READNAME FROM TSG_READER ORDER BY ZJNO");
+        return shellRows(db, "SELECT TITLE FROM TSG_TSGC ORDER BY Mey");
+    return shellRows(db, "SELECT READNAME FROM TSG_READER ORDER BY ZJNO");
+}
+
+// The two-byte characters python3's codec `codec` reads with a first byte from `leads` and
+// a second from `trails`, each as its bytes, none of the user-defined areas: the tables
+// come from outside the program.
+QList<QByteArray> pythonCharacters(const char *codec, QPair<int, int> leads, QPair<int, int> trails)
+{
+    QProcess python;
+    python.start(outsideTool(QStringLiteral("python3")),
+        { QStringLiteral("-c"),
+            QStringLiteral("import sys\n"
+                           "codec, lf, lt, tf, tt = sys.argv[1], *(int(a) for a in sys.argv[2:])\n"
+                           "out = []\n"
+                           "for lead in range(lf, lt + 1):\n"
+                           "    for trail in range(tf, tt + 1):\n"
+                           "        b = bytes([lead, trail])\n"
+                           "        try:\n"
+                           "            c = b.decode(codec)\n"
+                           "        except UnicodeDecodeError:\n"
+                           "            continue\n"
+                           "        if len(c) == 1 and not 0xE000 <= ord(c) <= 0xF8FF:\n"
+                           "            out.append(b.hex())\n"
+                           "sys.stdout.write('\\n'.join(out))\n"),
+            QString::fromLatin1(codec), QString::number(leads.first), QString::number(leads.second),
+            QString::number(trails.first), QString::number(trails.second) });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    QList<QByteArray> characters;
+    for (const QByteArray &hex : python.readAllStandardOutput().split('\n'))
+        characters << QByteArray::fromHex(hex);
+    return characters;
+}
+
+// How a file is taken: the decision on it, and whether `line` of it reads as GBK text
+// there (what each reader asks of a line of a GBK file).
+struct Taking
+{
+    TextEncoding encoding = TextEncoding::Neither;
+    bool lineIsGbkText = false;
+};
+
+Taking taking(const QByteArray &file, const QByteArray &line)
+{
+    TextEncodingProbe probe;
+    probe.add(file);
+    return { probe.encoding(), readsAsGbkText(line, probe.holdsChinese()) };
+}
+
+// Lines of a reader file of GBK (no UTF-8), for framing a line among them.
+QByteArray gbkReaders()
+{
+    return toGbk(QStringLiteral("0001  张三      计算机系\r\n0002  李四      图书馆学\r\n"));
 }
 
 } // namespace
@@ -94,6 +167,11 @@ private slots:
     void readersTakeFilesExactly_data();
     void readersTakeFilesExactly();
     void commonGbkIsNeverTakenForOtherLetters();
+    void ruleHoldsOnAllEvidence();
+    void everyGb2312CharacterReadsAsGbk();
+    void gb2312HanziPairsReadAsGbk();
+    void everyGbkCharacterAmongAsciiIsTextOfAChineseFile();
+    void cnmarcRecordsOfGbkNames();
     void exchangeWindowAsksAndTells();
 };
 
@@ -110,6 +188,10 @@ void TestOutsideText::readersTakeFilesExactly_data()
 
     const QStringList medicine { "医学", "药学", "小学校", "医药", "营业" };
     const QStringList chinese { "数据库原理", "红与黑", "张三" };
+    const QStringList readers { "王芳", "李娜", "卢皓华", "刘洋", "陈静", "谭皓晨", "赵磊",
+        "石皓芳", "陆皓静", "卢璐瑄" };
+    const QStringList lettered { "王 玥", "珺", "瑄", "璟", "昇", "祎", "旻", "赟", "黃", "趙",
+        "謝", "馬", "許", "韓", "馮", "蘇", "蔣", "賈" };
     struct File
     {
         const char *name;
@@ -127,11 +209,21 @@ void TestOutsideText::readersTakeFilesExactly_data()
         { "GBK beside ASCII letters", "gbk", { "Windows平台" }, -1, Taken::AskedGbk,
             { "Windows平台", "Windowsƽ̨" } },
         { "UTF-8 Chinese", "utf-8", chinese, -1, Taken::Stored, {} },
-        { "UTF-8 Latin, one accent", "utf-8", { "Voyage à Paris" }, -1, Taken::AskedUtf8,
-            { "脿 Paris", "à Paris" } },
-        { "UTF-8 Cyrillic", "utf-8", { "Толстой", "Война и мир" }, -1, Taken::Stored, {} },
+        // "à" reads as a character beyond GB2312 alone among Latin letters.
+        { "UTF-8 Latin, one accent", "utf-8", { "Voyage à Paris" }, -1, Taken::Stored, {} },
+        // Cyrillic letters of two bytes read as runs of Chinese characters, every one of
+        // GBK: both readings are text.
+        { "UTF-8 Cyrillic", "utf-8", { "Толстой", "Война и мир" }, -1, Taken::AskedUtf8,
+            { "孝芯谢褋褌芯泄", "Толстой" } },
         { "cp1252", "cp1252", { "Les Misérables" }, -1, Taken::Refused,
             { "Mis閞ables", "Mis\\xE9rables" } },
+        // GB2312 of a name that is also UTF-8: "¬" and a character beyond the Basic
+        // Multilingual Plane, what GBK Chinese gives and UTF-8 text does not hold.
+        { "GBK name, also UTF-8 beyond the BMP", "gbk", { "卢皓华" }, -1, Taken::Stored, {} },
+        { "GBK readers, one of them also UTF-8", "gbk", readers, -1, Taken::Stored, {} },
+        // Characters beyond GB2312 whose second byte is an ASCII letter, in a file that
+        // holds Chinese.
+        { "GBK names, second bytes letters", "gbk", lettered, -1, Taken::Stored, {} },
     };
     for (const char *reader : { "text", "marc", "codes" }) {
         const QString place = QLatin1String(reader) == QLatin1String("marc")
@@ -183,6 +275,7 @@ void TestOutsideText::readersTakeFilesExactly_data()
 
 void TestOutsideText::readersTakeFilesExactly()
 {
+    LECTORA_REQUIRE_TOOLS("sqlite3");
     QFETCH(QString, reader);
     QFETCH(QString, codec);
     QFETCH(QStringList, values);
@@ -304,6 +397,201 @@ void TestOutsideText::commonGbkIsNeverTakenForOtherLetters()
     }
     // Most of them read as text both ways: the operator is asked, never passed by.
     QVERIFY(asked > 0);
+}
+
+// The rule over every combination of what a file can show: the library's own GBK is read
+// wherever its reading is text, UTF-8 unasked only where it is not, the operator asked
+// only where both are and nothing speaks against UTF-8.
+void TestOutsideText::ruleHoldsOnAllEvidence()
+{
+    for (int bits = 0; bits < 1 << 10; ++bits) {
+        TextEvidence e;
+        e.nonAscii = bits & 1;
+        e.bom = bits & 2;
+        e.utf8Invalid = bits & 4;
+        e.utf8Cut = bits & 8;
+        e.utf8NoText = bits & 16;
+        e.utf8Shows = bits & 32;
+        e.utf8Against = bits & 64;
+        e.gbkBroken = bits & 128;
+        e.gbkOther = bits & 256;
+        e.chinese = bits & 512;
+        const TextEncoding decided = decideTextEncoding(e);
+        const QByteArray row = QByteArray::number(bits, 2);
+        if (!e.nonAscii) {
+            QVERIFY2(decided == TextEncoding::Ascii, row);
+            continue;
+        }
+        const bool gbkText = !e.gbkBroken && (!e.gbkOther || e.chinese);
+        const bool utf8Text = !e.utf8Invalid && !e.utf8Cut && !e.utf8NoText;
+        const bool utf8Reads = !e.utf8Invalid && !e.utf8NoText && (!e.utf8Cut || e.utf8Shows);
+        const bool marked = e.bom && utf8Text;
+        if (marked) {
+            QVERIFY2(decided == TextEncoding::Utf8, row);
+            continue;
+        }
+        if (gbkText)
+            QVERIFY2(decided == TextEncoding::Gbk || decided == TextEncoding::Ambiguous, row);
+        QVERIFY2(
+            (decided == TextEncoding::Ambiguous) == (gbkText && utf8Text && !e.utf8Against), row);
+        if (decided == TextEncoding::Utf8)
+            QVERIFY2(!gbkText && utf8Reads, row);
+        // A file no UTF-8 at all is the library's own, each line that is no GBK text
+        // refused by its reader.
+        if (e.utf8Invalid)
+            QVERIFY2(decided == TextEncoding::Gbk, row);
+        if (decided == TextEncoding::Neither)
+            QVERIFY2(!gbkText && !utf8Text && !e.utf8Invalid, row);
+    }
+}
+
+// Every character of GB2312, symbols and both levels (the table by python3's codec), alone
+// in a one-line file and as a line among GBK ones, first or last: read as GBK or put to the
+// operator, never read as UTF-8 or refused.
+void TestOutsideText::everyGb2312CharacterReadsAsGbk()
+{
+    LECTORA_REQUIRE_TOOLS("python3");
+    const QList<QByteArray> characters = pythonCharacters("gb2312", { 0xA1, 0xF7 }, { 0xA1, 0xFE });
+    QCOMPARE(characters.size(), 7445);
+    const QByteArray readers = gbkReaders();
+    for (const QByteArray &c : characters) {
+        for (const QByteArray &file :
+            { c, c + "\r\n", c + "\r\n" + readers, readers + c + "\r\n" }) {
+            const Taking taken = taking(file, c);
+            QVERIFY2(
+                (taken.encoding == TextEncoding::Gbk || taken.encoding == TextEncoding::Ambiguous)
+                    && taken.lineIsGbkText,
+                file.toHex(' ').constData());
+        }
+    }
+}
+
+// Ordered pairs of GB2312's characters, framed as above. All 45.7 million of them are run by
+// bench/encoding_bench; here a fixed sample: 50,000 of all pairs and 50,000 of those whose
+// bytes are valid UTF-8 too (two letters of two bytes, or one character beyond the BMP).
+void TestOutsideText::gb2312HanziPairsReadAsGbk()
+{
+    LECTORA_REQUIRE_TOOLS("python3");
+    const QList<QByteArray> hanzi = pythonCharacters("gb2312", { 0xB0, 0xF7 }, { 0xA1, 0xFE });
+    QCOMPARE(hanzi.size(), 6763);
+    QList<QByteArray> firsts;
+    QList<QByteArray> seconds;
+    for (const QByteArray &c : hanzi) {
+        if (uchar(c[1]) <= 0xBF && uchar(c[0]) >= 0xC2)
+            firsts << c;
+        if (uchar(c[1]) <= 0xBF)
+            seconds << c;
+    }
+    QList<QByteArray> bothWays;
+    for (const QByteArray &first : firsts)
+        for (const QByteArray &second : seconds)
+            if ((first + second).isValidUtf8())
+                bothWays << first + second;
+    QVERIFY(bothWays.size() > 100000);
+    quint64 state = 98;
+    const auto next = [&state](qsizetype n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return qsizetype((state >> 33) % quint64(n));
+    };
+    const QByteArray readers = gbkReaders();
+    int asked = 0;
+    int beyondAsked = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray pair = i % 2 == 0
+            ? hanzi.at(next(hanzi.size())) + hanzi.at(next(hanzi.size()))
+            : bothWays.at(next(bothWays.size()));
+        for (const QByteArray &file : { pair + "\r\n", pair + "\r\n" + readers, readers + pair }) {
+            const Taking taken = taking(file, pair);
+            QVERIFY2(
+                (taken.encoding == TextEncoding::Gbk || taken.encoding == TextEncoding::Ambiguous)
+                    && taken.lineIsGbkText,
+                file.toHex(' ').constData());
+        }
+        const TextEncoding alone = taking(pair, pair).encoding;
+        asked += alone == TextEncoding::Ambiguous;
+        // What reads as one character beyond the BMP is no UTF-8 text: nobody is asked.
+        beyondAsked += alone == TextEncoding::Ambiguous && uchar(pair[0]) >= 0xF0;
+    }
+    QVERIFY(asked > 0);
+    QCOMPARE(beyondAsked, 0);
+}
+
+// Every character of GBK (python3's table, none of the user-defined areas) alone between
+// ASCII bytes, letters or not, in a file that holds Chinese, before or after it: the file
+// is GBK and the line GBK text. Alone in a file of Latin text, a character beyond GB2312
+// whose second byte is a letter is what a Western page gives ("Mis閞ables").
+void TestOutsideText::everyGbkCharacterAmongAsciiIsTextOfAChineseFile()
+{
+    LECTORA_REQUIRE_TOOLS("python3");
+    const QList<QByteArray> characters = pythonCharacters("gbk", { 0x81, 0xFE }, { 0x40, 0xFE });
+    QVERIFY(characters.size() > 21000);
+    const QByteArray chinese = toGbk(QStringLiteral("图书馆\r\n"));
+    for (const QByteArray &c : characters) {
+        for (const QByteArray &line :
+            { "x" + c + "y", " " + c + " ", toGbk(QStringLiteral("王 ")) + c }) {
+            for (const QByteArray &file : { chinese + line + "\r\n", line + "\r\n" + chinese }) {
+                const Taking taken = taking(file, line);
+                QVERIFY2(taken.encoding == TextEncoding::Gbk && taken.lineIsGbkText,
+                    file.toHex(' ').constData());
+            }
+        }
+    }
+    QCOMPARE(taking("Mis\xE9rables", "Mis\xE9rables").encoding, TextEncoding::Neither);
+    QVERIFY(!readsAsGbkText("Mis\xE9rables", false));
+}
+
+// Ten CNMARC records of GBK as an older system writes them, among them 200$a小学校$f魏婧
+// (GB2312 whose bytes read in UTF-8 as "СѧУ", "κ" and a cut character), 卢皓华 (as "¬𩻪")
+// and 玥 alone: all ten are imported exactly and nobody is asked, and so is the record of
+// 小学校 alone in its file. yaz-marcdump reads the fixture as GBK; the rows are read back
+// with the sqlite3 shell.
+void TestOutsideText::cnmarcRecordsOfGbkNames()
+{
+    LECTORA_REQUIRE_TOOLS("yaz-marcdump", "sqlite3");
+    const QList<QPair<QString, QString>> books { { "小学校", "魏婧" }, { "数据库原理", "卢皓华" },
+        { "玥", "王 玥" }, { "红楼梦", "曹雪芹" }, { "医学", "谭婧玥" }, { "黃河", "趙錢" },
+        { "小学数学", "石皓芳" }, { "营业", "陆皓静" }, { "平台", "卢璐瑄" }, { "旻天", "許賈" } };
+    QByteArray file;
+    QByteArray plain; // without line ends, as yaz-marcdump reads ISO 2709
+    QStringList expected;
+    for (const auto &[title, author] : books) {
+        const QByteArray record = cnmarcRecord("1 \x1F"
+                                               "a"
+            + toGbk(title)
+            + "\x1F"
+              "f"
+            + toGbk(author));
+        file += record + "\r\n";
+        plain += record;
+        expected << title + "|" + author;
+    }
+    QTemporaryDir folder;
+    writeFile(folder.filePath("plain.mrc"), plain);
+    QProcess yaz;
+    yaz.start(QStringLiteral("yaz-marcdump"),
+        { "-i", "marc", "-o", "line", "-f", "GBK", "-t", "UTF-8", folder.filePath("plain.mrc") });
+    QVERIFY(yaz.waitForFinished(30000));
+    QCOMPARE(yaz.exitCode(), 0);
+    const QString dump = QString::fromUtf8(yaz.readAllStandardOutput());
+    for (const auto &[title, author] : books)
+        QVERIFY2(dump.contains("$a " + title + " $f " + author), qPrintable(dump));
+
+    const auto import = [&](const QByteArray &bytes, const QStringList &rows) {
+        TestTree tree;
+        tree.openAsSuperUser();
+        const QString path = folder.filePath("in.mrc");
+        writeFile(path, bytes);
+        ScriptedInteraction interaction;
+        FixedClock clock(kNowUtc);
+        const MarcImportResult result = importMarcFile(tree.db(), path, tree.state(), clock);
+        QCOMPARE(interaction.prompts().size(), 0);
+        QCOMPARE(result.imported, rows.size());
+        QCOMPARE(shellRows(tree.db(), "SELECT TITLE, DYZRZ FROM TSG_TSGC ORDER BY Mey"), rows);
+    };
+    import(file, expected);
+    if (QTest::currentTestFailed())
+        return;
+    import(file.first(file.indexOf('\n') + 1), expected.first(1));
 }
 
 // Through the exchange window: a file that reads both ways is put to the operator over the

@@ -755,7 +755,10 @@ void TestListPrint::failedSaveIsTold()
         QCOMPARE(m_ui->texts(), QStringList());
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray after = f.readAll();
+        // Chinese settings written in UTF-8 that would read as GBK too carry the mark.
+        QByteArray after = f.readAll();
+        if (after.startsWith("\xEF\xBB\xBF"))
+            after.remove(0, 3);
         QVERIFY2(after.startsWith(before) && after.size() > before.size(), after.constData());
         return;
     }
