@@ -10,8 +10,9 @@
 // The print dialog is opened by 打印 over the longest holdings list and the list of every
 // loan, and its 全选, 清除 and 预览 pressed: beside the first rows of the list read in the
 // shell ("_print_open", "_print_select_all", "_print_clear") and the whole list
-// ("_print_preview", laid out whole). The query builder's preview of every title with
-// copies ("query_builder_preview") tells the rows it holds and the memory it grew by.
+// ("_print_preview": the pages counted, the first laid out and shown). The query builder's preview
+// of every title with copies ("query_builder_preview") tells the rows it holds and the memory it
+// grew by.
 #include "bench_library.h"
 #include "circulation/circulation_queries_window.h"
 #include "circulation/computed_grid_model.h"
