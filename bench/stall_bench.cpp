@@ -250,8 +250,7 @@ QString firstRows(const BuiltStatement &statement, int rows)
 // and "预览": the dialog's opening until it is shown, each button, and the preview of the
 // whole list. `firstFloor` is the first rows read in the shell, `listFloor` the whole list.
 void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &name,
-    const std::function<void()> &print, double firstFloor, double listFloor, int rows,
-    bool preview = true)
+    const std::function<void()> &print, double firstFloor, double listFloor, int rows)
 {
     QElapsedTimer clicked;
     ui.answer = [&](QDialog &d) {
@@ -268,8 +267,6 @@ void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &
         ::print(name + QStringLiteral("_print_clear"),
             runFromLoop(probe, [&] { dialog->ButtonClear->click(); }), firstFloor);
         dialog->ButtonAll->click();
-        if (!preview)
-            return int(QDialog::Rejected);
         // Paper wide enough for every column: what passes the page is refused.
         dialog->ComboBoxzz->setCurrentIndex(report::Paper::Custom);
         dialog->MaskEditkd->setText(QStringLiteral("1200"));
@@ -586,12 +583,10 @@ int main(int argc, char *argv[])
                 if (list.runFirst) {
                     // 打印 over the list of every loan.
                     window->PageControl1->setCurrentIndex(StatisticsWindow::Classes);
-                    // Its whole preview (20,000 pages laid out at once) is not run: it
-                    // holds more memory than this machine has to spare.
                     printDialogFigures(
                         probe, silent, name, [&] { window->print(); },
                         shellMedianMs(1, file, firstRows(statement, kMeasuredRows)), floor,
-                        window->listModel()->rowCount(), false);
+                        window->listModel()->rowCount());
                 }
                 print(name + QStringLiteral("_end"),
                     runFromLoop(probe, [&] { goToEnd(window->DBGridList); }), floor,

@@ -89,6 +89,7 @@ private slots:
     void pdfHoldsChineseTextAndPages();
     void pagesOnDemandEqualTheWholeLayout_data();
     void pagesOnDemandEqualTheWholeLayout();
+    void pdfOfPagesOnDemandIsTheWholeLayouts();
     void pagesOnDemandHoldFewPages_data();
     void pagesOnDemandHoldFewPages();
 };
@@ -925,6 +926,34 @@ void TestReport::pagesOnDemandEqualTheWholeLayout()
     QCOMPARE(dumpBackwards(onDemand), dumpBackwards(whole));
     for (int p = 0; p < whole.pageCount(); ++p)
         QCOMPARE(onDemand.pageAt(p).rows, whole.pages.at(p).rows);
+}
+
+// Read back from the PDF files, the pages laid out as they are printed hold what the whole
+// layout printed, page for page.
+void TestReport::pdfOfPagesOnDemandIsTheWholeLayouts()
+{
+    LECTORA_REQUIRE_TOOLS("pdftotext");
+    const QString pdftotext = lectora::test::outsideTool(QStringLiteral("pdftotext"));
+    const Report r = groupedList(0, false, true, true);
+    const std::shared_ptr<TableRows> source = shelvedRows(157);
+    QTemporaryDir dir;
+    QStringList texts;
+    for (const Document &document : { layout(r, *source), layoutOnDemand(r, source) }) {
+        const QString file = dir.filePath(QStringLiteral("list%1.pdf").arg(texts.size()));
+        QString error;
+        QVERIFY2(writePdf(document, file, &error), qPrintable(error));
+        QProcess text;
+        text.start(pdftotext, { "-layout", "-enc", "UTF-8", file, "-" });
+        QVERIFY(text.waitForFinished(30000));
+        texts << QString::fromUtf8(text.readAllStandardOutput());
+    }
+    const QStringList pages = texts.at(0).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QVERIFY(pages.size() > 10);
+    // pdftotext spaces the glyphs as it sees fit: the page count is read without blanks.
+    QString last = pages.last();
+    last.remove(QRegularExpression("[ \\t]"));
+    QVERIFY2(last.contains(QStringLiteral("第%1页(共%1页)").arg(pages.size())), qPrintable(last));
+    QCOMPARE(texts.at(1), texts.at(0));
 }
 
 void TestReport::pagesOnDemandHoldFewPages_data()
