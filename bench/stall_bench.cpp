@@ -10,8 +10,9 @@
 // The print dialog is opened by 打印 over the longest holdings list and the list of every
 // loan, and its 全选, 清除 and 预览 pressed: beside the first rows of the list read in the
 // shell ("_print_open", "_print_select_all", "_print_clear") and the whole list
-// ("_print_preview", laid out whole). The query builder's preview of every title with
-// copies ("query_builder_preview") tells the rows it holds and the memory it grew by.
+// ("_print_preview": the pages counted, the first laid out and shown). The query builder's preview
+// of every title with copies ("query_builder_preview") tells the rows it holds and the memory it
+// grew by.
 #include "bench_library.h"
 #include "circulation/circulation_queries_window.h"
 #include "circulation/computed_grid_model.h"
@@ -249,8 +250,7 @@ QString firstRows(const BuiltStatement &statement, int rows)
 // and "预览": the dialog's opening until it is shown, each button, and the preview of the
 // whole list. `firstFloor` is the first rows read in the shell, `listFloor` the whole list.
 void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &name,
-    const std::function<void()> &print, double firstFloor, double listFloor, int rows,
-    bool preview = true)
+    const std::function<void()> &print, double firstFloor, double listFloor, int rows)
 {
     QElapsedTimer clicked;
     ui.answer = [&](QDialog &d) {
@@ -267,8 +267,6 @@ void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &
         ::print(name + QStringLiteral("_print_clear"),
             runFromLoop(probe, [&] { dialog->ButtonClear->click(); }), firstFloor);
         dialog->ButtonAll->click();
-        if (!preview)
-            return int(QDialog::Rejected);
         // Paper wide enough for every column: what passes the page is refused.
         dialog->ComboBoxzz->setCurrentIndex(report::Paper::Custom);
         dialog->MaskEditkd->setText(QStringLiteral("1200"));
@@ -585,12 +583,10 @@ int main(int argc, char *argv[])
                 if (list.runFirst) {
                     // 打印 over the list of every loan.
                     window->PageControl1->setCurrentIndex(StatisticsWindow::Classes);
-                    // Its whole preview (20,000 pages laid out at once) is not run: it
-                    // holds more memory than this machine has to spare.
                     printDialogFigures(
                         probe, silent, name, [&] { window->print(); },
                         shellMedianMs(1, file, firstRows(statement, kMeasuredRows)), floor,
-                        window->listModel()->rowCount(), false);
+                        window->listModel()->rowCount());
                 }
                 print(name + QStringLiteral("_end"),
                     runFromLoop(probe, [&] { goToEnd(window->DBGridList); }), floor,

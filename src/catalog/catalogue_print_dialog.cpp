@@ -188,8 +188,8 @@ report::Document CataloguePrintDialog::buildDocument() const
 {
     const report::Report r = buildListReport(catalogueListStyle(), reportRequest());
     QSqlQuery query = selectRows();
-    const report::TableRows rows = report::TableRows::fromQuery(query);
-    return report::layout(r, rows);
+    return report::layoutOnDemand(
+        r, std::make_shared<report::TableRows>(report::TableRows::fromQuery(query)));
 }
 
 void CataloguePrintDialog::preview()

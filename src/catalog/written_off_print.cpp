@@ -233,9 +233,9 @@ report::Document WrittenOffPrintDialog::buildDocument() const
     const QDate to = committedDate(DateTimePicker2);
     const WrittenOffStatement statement = writtenOffStatement(from, to);
     QSqlQuery q = execSql(m_db, statement.sql, statement.values);
-    const report::TableRows rows = report::TableRows::fromQuery(q);
+    auto rows = std::make_shared<report::TableRows>(report::TableRows::fromQuery(q));
     const report::Report r = writtenOffReport(reportRequest(), writtenOffTotalFen(m_db, from, to));
-    return report::layout(r, rows);
+    return report::layoutOnDemand(r, std::move(rows));
 }
 
 void WrittenOffPrintDialog::preview()

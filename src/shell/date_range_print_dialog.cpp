@@ -192,8 +192,7 @@ ListReportRequest DateRangePrintDialog::reportRequest() const
 report::Document DateRangePrintDialog::buildDocument() const
 {
     const report::Report r = buildListReport(CatalogueListForm::style(), reportRequest());
-    const report::TableRows rows = selection();
-    return report::layout(r, rows);
+    return report::layoutOnDemand(r, std::make_shared<report::TableRows>(selection()));
 }
 
 void DateRangePrintDialog::preview()

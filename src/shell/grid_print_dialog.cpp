@@ -132,8 +132,8 @@ report::Document GridPrintDialog::buildDocument() const
     const report::Report r = buildListReport(m_params.style, reportRequest());
     if (!m_params.GridPrintQuery)
         return report::layout(r);
-    const report::QueryModelRows rows(*m_params.GridPrintQuery);
-    return report::layout(r, rows);
+    return report::layoutOnDemand(
+        r, std::make_shared<report::QueryModelRows>(*m_params.GridPrintQuery));
 }
 
 void GridPrintDialog::saveSettings()

@@ -257,11 +257,11 @@ report::Document ListFamilyPrintDialog::buildDocument()
     report::Document document;
     try {
         QSqlQuery q = execSql(m_db, statement.sql, statement.values);
-        const report::TableRows rows = report::TableRows::fromQuery(q);
+        auto rows = std::make_shared<report::TableRows>(report::TableRows::fromQuery(q));
         q.finish();
         if (m_member.finish)
             m_member.finish(list, m_db, filter());
-        document = report::layout(list, rows);
+        document = report::layoutOnDemand(list, std::move(rows));
     } catch (const std::exception &) {
         // The work table goes also when the layout fails; the first failure is the one told,
         // a second one only logged (the table goes with the work database at the next start).

@@ -170,8 +170,8 @@ report::Document ListPrintDialog::buildDocument() const
     const report::Report r = buildListReport(style, reportRequest(), &m_computed);
     if (!m_params.ListPrintQuery)
         return report::layout(r);
-    const report::QueryModelRows rows(*m_params.ListPrintQuery);
-    return report::layout(r, rows);
+    return report::layoutOnDemand(
+        r, std::make_shared<report::QueryModelRows>(*m_params.ListPrintQuery));
 }
 
 void ListPrintDialog::preview()

@@ -43,7 +43,7 @@ QStringList tableRows(QSqlDatabase db)
 QStringList documentTexts(const report::Document &document)
 {
     QStringList texts;
-    for (const report::DocPage &page : document.pages)
+    for (const report::DocPage &page : document.allPages())
         for (const report::DocItem &item : page.items)
             if (item.kind == report::DocItem::Kind::Text && !item.text.isEmpty())
                 texts << item.text;
@@ -52,7 +52,7 @@ QStringList documentTexts(const report::Document &document)
 
 QString itemText(const report::Document &document, const QString &name)
 {
-    for (const report::DocPage &page : document.pages)
+    for (const report::DocPage &page : document.allPages())
         for (const report::DocItem &item : page.items)
             if (item.name == name)
                 return item.text;

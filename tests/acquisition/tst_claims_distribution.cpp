@@ -37,7 +37,7 @@ namespace {
 QStringList documentTexts(const report::Document &document)
 {
     QStringList texts;
-    for (const report::DocPage &page : document.pages)
+    for (const report::DocPage &page : document.allPages())
         for (const report::DocItem &item : page.items)
             if (item.kind == report::DocItem::Kind::Text && !item.text.isEmpty())
                 texts << item.text;
@@ -264,7 +264,7 @@ private slots:
             dialog.RadioAll->setChecked(true);
             dialog.MaskEdiths->setValue(1);
             const report::Document document = dialog.buildDocument();
-            QCOMPARE(document.pages.size(), 2);
+            QCOMPARE(document.pageCount(), 2);
             const QStringList texts = documentTexts(document);
             QVERIFY(texts.contains("我馆在您处订购以下图书，已逾期1年0个月,仍未收到。"));
             QVERIFY(texts.contains("我馆在您处订购以下图书，已逾期2年2个月,仍未收到。"));
@@ -277,7 +277,7 @@ private slots:
                     QVERIFY2(text.contains(expected), qPrintable(text));
             }
             dialog.RadioCurrent->setChecked(true);
-            QCOMPARE(dialog.buildDocument().pages.size(), 1);
+            QCOMPARE(dialog.buildDocument().pageCount(), 1);
             QCOMPARE(dialog.claimTables().size(), 1);
             QVERIFY(tableExists(db(), dialog.claimTables().first(), "TSGTMP"));
             const QString table = dialog.claimTables().first();

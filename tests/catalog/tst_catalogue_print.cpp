@@ -60,7 +60,7 @@ QString textOf(const DocPage &page, const QString &name)
 QStringList columnTexts(const Document &document, const QString &name)
 {
     QStringList texts;
-    for (const DocPage &page : document.pages) {
+    for (const DocPage &page : document.allPages()) {
         for (const DocItem &item : page.items) {
             if (item.name == name)
                 texts << item.text;
@@ -181,7 +181,7 @@ private slots:
         dialog.setRange(from, to);
         const Document document = dialog.buildDocument();
         QCOMPARE(document.pageCount(), 1);
-        const DocPage &page = document.pages.constFirst();
+        const DocPage page = document.pageAt(0);
         QCOMPARE(textOf(page, "qrlabelTitle"), QStringLiteral("图书编目清单"));
         QTEST(columnTexts(document, "qrdbtextTITLE"), "titles");
         QTEST(textOf(page, "sumJINE"), "amount");

@@ -255,7 +255,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
         dialog.ComboBoxzz->setCurrentIndex(report::Paper::Custom);
         dialog.MaskEditkd->setText("1200");
         const report::Document document = dialog.buildDocument();
-        for (const report::DocItem &item : document.pages.at(0).items)
+        for (const report::DocItem &item : document.pageAt(0).items)
             if (item.band == report::BandKind::Detail && item.kind == report::DocItem::Kind::Text)
                 printed << item.name + "=" + item.text;
         return int(QDialog::Rejected);

@@ -55,7 +55,7 @@ int imagesOfSize(const Document &doc, const QSize &px)
 
 const DocItem *named(const Document &doc, int page, const QString &name, int row = -1)
 {
-    for (const DocItem &item : doc.pages.at(page).items)
+    for (const DocItem &item : doc.pageAt(page).items)
         if (item.name == name && (row < 0 || item.row == row))
             return &item;
     return nullptr;

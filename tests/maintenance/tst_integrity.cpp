@@ -276,7 +276,7 @@ private slots:
             const report::Document document = print.buildDocument();
             QStringList names;
             QStringList texts;
-            for (const report::DocItem &item : document.pages.first().items) {
+            for (const report::DocItem &item : document.pageAt(0).items) {
                 names << item.name;
                 texts << item.text;
             }

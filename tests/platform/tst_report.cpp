@@ -87,6 +87,11 @@ private slots:
     void dumpListsItemsPerPage();
     void renderScalesToTheDevice();
     void pdfHoldsChineseTextAndPages();
+    void pagesOnDemandEqualTheWholeLayout_data();
+    void pagesOnDemandEqualTheWholeLayout();
+    void pdfOfPagesOnDemandIsTheWholeLayouts();
+    void pagesOnDemandHoldFewPages_data();
+    void pagesOnDemandHoldFewPages();
 };
 
 void TestReport::paperList()
@@ -797,3 +802,188 @@ void TestReport::pdfHoldsChineseTextAndPages()
 
 QTEST_MAIN(TestReport)
 #include "tst_report.moc"
+
+namespace {
+
+// A list with all a layout carries from page to page: two levels of groups whose totals
+// run over pages, a page's own total, running totals, page numbers of a count known only
+// at the end, rows that grow to hold a long title.
+Report groupedList(int rowsPerPage, bool groupOnNewPage, bool firstHeader, bool lastFooter)
+{
+    Report r = squarePage();
+    r.rowsPerPage = rowsPerPage;
+    r.printFirstPageHeader = firstHeader;
+    r.printLastPageFooter = lastFooter;
+    r.printTime = QDateTime(QDate(2024, 3, 9), QTime(8, 5, 0));
+    r.title.height = 30;
+    r.title.add(Element::label(QRectF(0, 0, 200, 20), QStringLiteral("图书清单")));
+    r.pageHeader.height = 20;
+    r.pageHeader.add(Element::system(
+        QRectF(0, 0, 100, 20), SystemDataKind::PageCount, QStringLiteral("共 %1 页")));
+    r.columnHeader.height = 20;
+    r.columnHeader.add(Element::aggregate(QRectF(0, 0, 100, 20), AggregateFunction::Sum, "N"));
+    for (const QString &field : { QStringLiteral("SHELF"), QStringLiteral("CLASS") }) {
+        Group g;
+        g.field = field;
+        g.header.height = 15;
+        g.header.newPageBefore = groupOnNewPage && field == QLatin1String("SHELF");
+        g.header.add(Element::dataField(QRectF(0, 0, 100, 15), field));
+        g.footer.height = 15;
+        g.footer.add(
+            Element::aggregate(QRectF(0, 0, 100, 15), AggregateFunction::Sum, "PRICE", "0.00"));
+        g.footer.add(Element::aggregate(QRectF(100, 0, 60, 15), AggregateFunction::Count, {}));
+        r.groups << g;
+    }
+    r.detail.height = 18;
+    r.detail.add(Element::dataField(QRectF(0, 0, 40, 18), QStringLiteral("N")));
+    r.detail.add(Element::dataField(QRectF(40, 0, 60, 18), QStringLiteral("TITLE")));
+    r.detail.add(Element::computed(QRectF(100, 0, 60, 18), [](const RowContext &c) {
+        return QString::number(c.rowNumber) + "/" + QString::number(c.rowOnPage);
+    }));
+    r.detail.beforePrint = [](BandPrint &print) {
+        const QFont font = Report::defaultFont();
+        for (Element &e : print.elements)
+            if (e.field == QLatin1String("TITLE"))
+                print.height += wrapFieldToWidth(e, print.context, font);
+        return true;
+    };
+    r.summary.height = 40;
+    r.summary.add(
+        Element::aggregate(QRectF(0, 0, 100, 20), AggregateFunction::Sum, "PRICE", "0.00"));
+    r.summary.add(
+        Element::aggregate(QRectF(100, 0, 60, 20), AggregateFunction::Average, "N", "0.000"));
+    r.pageFooter.height = 20;
+    r.pageFooter.add(
+        Element::aggregate(QRectF(0, 0, 100, 20), AggregateFunction::Sum, "PRICE", "0.00"));
+    r.pageFooter.add(Element::system(QRectF(100, 0, 150, 20), SystemDataKind::PageNumberOfCount,
+        QStringLiteral("第 %1 页(共 %2 页)")));
+    return r;
+}
+
+std::shared_ptr<TableRows> shelvedRows(int count)
+{
+    auto rows
+        = std::make_shared<TableRows>(QStringList { "SHELF", "CLASS", "N", "TITLE", "PRICE" });
+    for (int i = 0; i < count; ++i) {
+        // Every seventh title is long enough to take three lines.
+        const QString title = i % 7 == 3 ? QStringLiteral("很长的书名").repeated(6)
+                                         : QStringLiteral("书名%1").arg(i + 1);
+        rows->addRow({ QStringLiteral("架%1").arg(i / 23), QStringLiteral("类%1").arg(i / 5), i + 1,
+            title, i % 4 == 0 ? QVariant() : QVariant(i * 1.25) });
+    }
+    return rows;
+}
+
+// The dump of each page in turn, asked for last to first.
+QString dumpBackwards(const Document &document)
+{
+    QStringList pages;
+    for (int p = document.pageCount() - 1; p >= 0; --p) {
+        Document one;
+        one.page = document.page;
+        one.pages = { document.pageAt(p) };
+        pages.prepend(dumpText(one).section(QLatin1Char('\n'), 1));
+    }
+    return pages.join(QString());
+}
+
+} // namespace
+
+void TestReport::pagesOnDemandEqualTheWholeLayout_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("rowsPerPage");
+    QTest::addColumn<bool>("groupOnNewPage");
+    QTest::addColumn<bool>("firstHeader");
+    QTest::addColumn<bool>("lastFooter");
+    QTest::newRow("no rows") << 0 << 0 << false << true << true;
+    QTest::newRow("one row") << 1 << 0 << false << true << true;
+    QTest::newRow("pages full") << 157 << 0 << false << true << true;
+    QTest::newRow("rows per page") << 157 << 4 << false << false << false;
+    QTest::newRow("shelf on a new page") << 157 << 0 << true << true << false;
+    QTest::newRow("both") << 90 << 3 << true << false << true;
+}
+
+// A page laid out when it is asked for is the page of the whole layout, item for item,
+// whichever page was asked for before it.
+void TestReport::pagesOnDemandEqualTheWholeLayout()
+{
+    QFETCH(int, rows);
+    QFETCH(int, rowsPerPage);
+    QFETCH(bool, groupOnNewPage);
+    QFETCH(bool, firstHeader);
+    QFETCH(bool, lastFooter);
+    const Report r = groupedList(rowsPerPage, groupOnNewPage, firstHeader, lastFooter);
+    const std::shared_ptr<TableRows> source = shelvedRows(rows);
+    const Document whole = layout(r, *source);
+    const Document onDemand = layoutOnDemand(r, source);
+    QVERIFY(onDemand.pages.isEmpty());
+    QCOMPARE(onDemand.pageCount(), whole.pageCount());
+    if (rows > 100)
+        QVERIFY(whole.pageCount() > 10);
+    const QString expected = dumpText(whole);
+    QCOMPARE(dumpText(onDemand), expected);
+    QCOMPARE(dumpBackwards(onDemand), dumpBackwards(whole));
+    for (int p = 0; p < whole.pageCount(); ++p)
+        QCOMPARE(onDemand.pageAt(p).rows, whole.pages.at(p).rows);
+}
+
+// Read back from the PDF files, the pages laid out as they are printed hold what the whole
+// layout printed, page for page.
+void TestReport::pdfOfPagesOnDemandIsTheWholeLayouts()
+{
+    LECTORA_REQUIRE_TOOLS("pdftotext");
+    const QString pdftotext = lectora::test::outsideTool(QStringLiteral("pdftotext"));
+    const Report r = groupedList(0, false, true, true);
+    const std::shared_ptr<TableRows> source = shelvedRows(157);
+    QTemporaryDir dir;
+    QStringList texts;
+    for (const Document &document : { layout(r, *source), layoutOnDemand(r, source) }) {
+        const QString file = dir.filePath(QStringLiteral("list%1.pdf").arg(texts.size()));
+        QString error;
+        QVERIFY2(writePdf(document, file, &error), qPrintable(error));
+        QProcess text;
+        text.start(pdftotext, { "-layout", "-enc", "UTF-8", file, "-" });
+        QVERIFY(text.waitForFinished(30000));
+        texts << QString::fromUtf8(text.readAllStandardOutput());
+    }
+    const QStringList pages = texts.at(0).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QVERIFY(pages.size() > 10);
+    // pdftotext spaces the glyphs as it sees fit: the page count is read without blanks.
+    QString last = pages.last();
+    last.remove(QRegularExpression("[ \\t]"));
+    QVERIFY2(last.contains(QStringLiteral("第%1页(共%1页)").arg(pages.size())), qPrintable(last));
+    QCOMPARE(texts.at(1), texts.at(0));
+}
+
+void TestReport::pagesOnDemandHoldFewPages_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("short") << 60;
+    QTest::newRow("long") << 6000;
+}
+
+// However long the list, the document holds the few pages asked for last, not every page.
+void TestReport::pagesOnDemandHoldFewPages()
+{
+    QFETCH(int, rows);
+    Report r = squarePage();
+    r.rowsPerPage = 3;
+    r.detail.height = 20;
+    r.detail.add(Element::dataField(QRectF(0, 0, 100, 20), QStringLiteral("TITLE")));
+    r.pageFooter.height = 20;
+    r.pageFooter.add(Element::system(QRectF(0, 0, 100, 20), SystemDataKind::PageNumberOfCount));
+    const auto source = std::make_shared<TableRows>(numbered(rows));
+    const Document document = layoutOnDemand(r, source);
+    QCOMPARE(document.pageCount(), rows / 3);
+    QCOMPARE(document.onDemand->heldPages(), 0);
+    int mostHeld = 0;
+    for (int p : { 0, 1, document.pageCount() - 1, document.pageCount() / 2, 0 }) {
+        const DocPage page = document.pageAt(p);
+        QCOMPARE(page.rows, (QList<int> { 3 * p, 3 * p + 1, 3 * p + 2 }));
+        QCOMPARE(
+            textsOf(page, BandKind::PageFooter), QStringList { QStringLiteral("%1").arg(p + 1) });
+        mostHeld = std::max(mostHeld, document.onDemand->heldPages());
+    }
+    QVERIFY2(mostHeld <= 3, qPrintable(QString::number(mostHeld)));
+}

@@ -207,7 +207,7 @@ void TestCardBatch::dialogPrintsTheChosenRecords()
     bool previewed = false;
     dialog.setBatchOutput([&](const report::Document &document, bool preview) {
         previewed = preview;
-        for (const report::DocPage &page : document.pages)
+        for (const report::DocPage &page : document.allPages())
             for (const report::DocItem &item : page.items)
                 if (item.name == QLatin1String("line1"))
                     printed << item.text.trimmed();

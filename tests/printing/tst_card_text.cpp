@@ -121,7 +121,7 @@ QStringList textsCut(const report::Document &document)
         paper.width() - report::mmToUnits(m.left() + m.right()),
         paper.height() - report::mmToUnits(m.top() + m.bottom()));
     QStringList cut;
-    for (const report::DocPage &page : document.pages)
+    for (const report::DocPage &page : document.allPages())
         for (const report::DocItem &item : page.items) {
             if (item.kind != report::DocItem::Kind::Text || item.text.trimmed().isEmpty())
                 continue;
@@ -484,23 +484,23 @@ void TestCardText::cardLayout()
     QCOMPARE(document.page.paperMm, QSizeF(129, 78.05));
     const qreal top = report::mmToUnits(5);
     const qreal left = report::mmToUnits(10);
-    const report::DocItem *first = itemNamed(document.pages.at(0), QStringLiteral("line1"));
+    const report::DocItem *first = itemNamed(document.pageAt(0), QStringLiteral("line1"));
     QVERIFY(first);
     QCOMPARE(first->text, QStringLiteral("  数据结构/严蔚敏,吴伟民·—北京：清华大学出版社，1997"));
     QCOMPARE(first->rect.topLeft(), QPointF(left + 110, top + 20));
     QCOMPARE(first->rect.size(), QSizeF(824, 81));
-    const report::DocItem *corner = itemNamed(document.pages.at(0), QStringLiteral("corner1"));
+    const report::DocItem *corner = itemNamed(document.pageAt(0), QStringLiteral("corner1"));
     QVERIFY(corner);
     QCOMPARE(corner->text, QStringLiteral("TP311.12"));
     QCOMPARE(corner->rect.topLeft(), QPointF(left + 32, top + 19));
-    QCOMPARE(itemNamed(document.pages.at(0), QStringLiteral("continuation"))->text,
+    QCOMPARE(itemNamed(document.pageAt(0), QStringLiteral("continuation"))->text,
         QStringLiteral("转次片"));
-    QCOMPARE(itemNamed(document.pages.at(1), QStringLiteral("continuation"))->text, QString());
+    QCOMPARE(itemNamed(document.pageAt(1), QStringLiteral("continuation"))->text, QString());
     // Holdings lines start near the page's left edge, not at the text's left edge, and on
     // a continuation card below the three lines of its call number.
-    const report::DocItem *blank = itemNamed(document.pages.at(1), QStringLiteral("holdings1"));
+    const report::DocItem *blank = itemNamed(document.pageAt(1), QStringLiteral("holdings1"));
     QVERIFY(!blank || blank->text.isEmpty());
-    const report::DocItem *holdings = itemNamed(document.pages.at(1), QStringLiteral("holdings4"));
+    const report::DocItem *holdings = itemNamed(document.pageAt(1), QStringLiteral("holdings4"));
     QVERIFY(holdings);
     QCOMPARE(holdings->text, QStringLiteral("馆藏条码：0001～0003,0005"));
     QCOMPARE(holdings->rect.topLeft(), QPointF(left + left + 15, top + 80));
@@ -516,7 +516,7 @@ void TestCardText::authorCardsFollowOneAnother()
         = layoutCards(bookCardForm(BookCardKind::Author), page, { text, text, text });
     QCOMPARE(document.pageCount(), 1);
     QList<qreal> tops;
-    for (const report::DocItem &item : document.pages.at(0).items)
+    for (const report::DocItem &item : document.pageAt(0).items)
         if (item.name == QLatin1String("line1"))
             tops << item.rect.top();
     QCOMPARE(tops.size(), 3);
@@ -541,7 +541,7 @@ void TestCardText::pdfReadsBack()
         { bookCardText(BookCardKind(kind), record, kCopies) });
     // "转次片" prints whole: inside its card and on the paper (pdftotext would read a mark
     // cut by its card as well).
-    const report::DocItem *mark = itemNamed(document.pages.at(0), QStringLiteral("continuation"));
+    const report::DocItem *mark = itemNamed(document.pageAt(0), QStringLiteral("continuation"));
     QVERIFY(mark);
     QVERIFY2(mark->rect.bottom() <= mark->clip.bottom(),
         qPrintable(QStringLiteral("mark ends at %1, card at %2")

@@ -227,7 +227,7 @@ void TestPeriodicalPrinting::cardPdfReadsBack()
     // The continuation mark stays on its own card, above the next one.
     qreal mark = -1;
     QList<qreal> cardTops;
-    for (const report::DocItem &item : document.pages.at(0).items) {
+    for (const report::DocItem &item : document.pageAt(0).items) {
         if (item.name == QLatin1String("continuation") && !item.text.isEmpty())
             mark = item.rect.bottom();
         if (item.name == QLatin1String("corner1"))
@@ -264,7 +264,7 @@ void TestPeriodicalPrinting::copiesFieldOfTheCardDialog()
 
     QStringList firstLines;
     dialog.setBatchOutput([&](const report::Document &document, bool) {
-        for (const report::DocPage &page : document.pages)
+        for (const report::DocPage &page : document.allPages())
             for (const report::DocItem &item : page.items)
                 if (item.name == QLatin1String("line1"))
                     firstLines << item.text.trimmed();

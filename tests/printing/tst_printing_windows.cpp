@@ -249,7 +249,7 @@ void TestPrintingWindows::spineLabelsFollowTheSelection()
     const report::Document sheet = buildSpineLabels(db(), selection, request);
     QCOMPARE(sheet.pageCount(), 1);
     QStringList texts;
-    for (const report::DocItem &item : sheet.pages.at(0).items)
+    for (const report::DocItem &item : sheet.pageAt(0).items)
         if (item.name.startsWith(QLatin1String("label1_")))
             texts << item.text;
     QCOMPARE(texts,
@@ -448,7 +448,7 @@ void TestPrintingWindows::everyCopyGetsAWholeLabel()
     const report::Document sheet = report::layout(
         spineLabelReport(request), spineLabelRows(rows, false, spineLabelsPerRow(request)));
     QStringList printed;
-    for (const report::DocPage &page : sheet.pages)
+    for (const report::DocPage &page : sheet.allPages())
         for (const report::DocItem &item : page.items)
             if (item.text.startsWith(QLatin1Char('C')))
                 printed << item.text;

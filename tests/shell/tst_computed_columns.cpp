@@ -120,7 +120,7 @@ void TestComputedColumns::columnsOfALaidOutReport()
     const Document doc
         = layout(buildListReport(RecommendationListForm::style(), request, &computed), rows);
     QStringList texts;
-    for (const DocItem &item : doc.pages.at(0).items)
+    for (const DocItem &item : doc.pageAt(0).items)
         if (item.band == BandKind::Detail && item.kind == DocItem::Kind::Text)
             texts << item.text;
     QCOMPARE(texts,

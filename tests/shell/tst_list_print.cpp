@@ -315,13 +315,13 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
             itemTexts(dialog.CheckListBoxzd, true), (QStringList { "册数", "单价", "验收日期" }));
         const Document doc = dialog.buildDocument();
         QCOMPARE(doc.pageCount(), 3); // 25, 25, 11
-        QCOMPARE(doc.pages.at(2).rows.size(), 11);
-        QCOMPARE(textOf(doc.pages.at(0), "qrlabelTitle"), QStringLiteral("新书通报"));
-        QCOMPARE(textOf(doc.pages.at(2), "sumdj"), QStringLiteral("75,304.50"));
-        QCOMPARE(textOf(doc.pages.at(2), "sumfbs"), QStringLiteral("122"));
-        QCOMPARE(textOf(doc.pages.at(2), "total"), QStringLiteral("合  计"));
+        QCOMPARE(doc.pageAt(2).rows.size(), 11);
+        QCOMPARE(textOf(doc.pageAt(0), "qrlabelTitle"), QStringLiteral("新书通报"));
+        QCOMPARE(textOf(doc.pageAt(2), "sumdj"), QStringLiteral("75,304.50"));
+        QCOMPARE(textOf(doc.pageAt(2), "sumfbs"), QStringLiteral("122"));
+        QCOMPARE(textOf(doc.pageAt(2), "total"), QStringLiteral("合  计"));
         // The date column is centred: the dictionary says it is a date.
-        QVERIFY(named(doc.pages.at(0), "qrdbtextysrq")->alignment & Qt::AlignHCenter);
+        QVERIFY(named(doc.pageAt(0), "qrdbtextysrq")->alignment & Qt::AlignHCenter);
     }
     {
         // The form without sums: the same rows, no sums and no total line.
@@ -329,9 +329,9 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         plain.ListPrintSums = false;
         ListPrintDialog dialog(plain, m_tree->state(), m_tree->db());
         const Document doc = dialog.buildDocument();
-        QCOMPARE(doc.pages.at(2).rows.size(), 11);
-        QVERIFY(!named(doc.pages.at(2), "total"));
-        QVERIFY(!named(doc.pages.at(2), "sumdj"));
+        QCOMPARE(doc.pageAt(2).rows.size(), 11);
+        QVERIFY(!named(doc.pageAt(2), "total"));
+        QVERIFY(!named(doc.pageAt(2), "sumdj"));
     }
 }
 
@@ -367,6 +367,11 @@ void TestListPrint::listDialogPreviewOnce()
     QCOMPARE(previews.size(), 1);
     QCOMPARE(previews.at(0)->pageCount(), 3);
     QVERIFY(previews.at(0)->isVisible());
+    // The preview lays out the page it shows, not the whole list.
+    const Document &shown = previews.at(0)->document();
+    QVERIFY(shown.onDemand && shown.pages.isEmpty());
+    previews.at(0)->lastPage();
+    QCOMPARE(shown.onDemand->heldPages(), 2);
     // Again while it is open: the same window comes to the front.
     dialog.setTick(1, true);
     dialog.ButtonPreview->click();
@@ -455,12 +460,12 @@ void TestListPrint::gridDialogSavesOnPreview()
         QVERIFY(preview);
         const Document &doc = preview->document();
         QCOMPARE(doc.pageCount(), 3); // 30 rows a page by default
-        QCOMPARE(doc.pages.at(0).rows.size(), 30);
+        QCOMPARE(doc.pageAt(0).rows.size(), 30);
         QCOMPARE(doc.page.paperMm, QSizeF(182, 257));
-        QCOMPARE(textOf(doc.pages.at(0), "qrlabelTitle"), QStringLiteral("出版社清单"));
-        QCOMPARE(named(doc.pages.at(0), "qrlabelFIXTM")->rect.top(), mmToUnits(10) + 66);
-        QCOMPARE(textOf(doc.pages.at(2), "total"), QStringLiteral("总  计"));
-        QCOMPARE(textOf(doc.pages.at(2), "sumFBS"), QStringLiteral("122"));
+        QCOMPARE(textOf(doc.pageAt(0), "qrlabelTitle"), QStringLiteral("出版社清单"));
+        QCOMPARE(named(doc.pageAt(0), "qrlabelFIXTM")->rect.top(), mmToUnits(10) + 66);
+        QCOMPARE(textOf(doc.pageAt(2), "total"), QStringLiteral("总  计"));
+        QCOMPARE(textOf(doc.pageAt(2), "sumFBS"), QStringLiteral("122"));
 
         // Unsaved changes give way to what was saved when the dialog is active again.
         dialog.setTick(1, false);
@@ -570,7 +575,7 @@ void TestListPrint::gridDialogColumnsFitThePage()
     const auto printsCbd = [&dialog] {
         const report::Document doc = dialog.buildDocument();
         return fitsPageWidth(doc)
-            && std::any_of(doc.pages.first().items.cbegin(), doc.pages.first().items.cend(),
+            && std::any_of(doc.pageAt(0).items.cbegin(), doc.pageAt(0).items.cend(),
                 [](const report::DocItem &item) { return item.name == "qrlabelCBD"; });
     };
     dialog.DBGriddysz->setColumnWidth(1, 600);
@@ -653,9 +658,9 @@ void TestListPrint::rangeDialogReport()
     dialog.setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
     Document doc = dialog.buildDocument();
     QCOMPARE(doc.pageCount(), 2);
-    QCOMPARE(doc.pages.at(0).rows.size(), 30);
-    QCOMPARE(doc.pages.at(1).rows.size(), 1);
-    const DocPage &last = doc.pages.at(1);
+    QCOMPARE(doc.pageAt(0).rows.size(), 30);
+    QCOMPARE(doc.pageAt(1).rows.size(), 1);
+    const DocPage last = doc.pageAt(1);
     QCOMPARE(textOf(last, "sumDJ"), QStringLiteral("38,269.50"));
     QCOMPARE(textOf(last, "sumFBS"), QStringLiteral("62"));
     QCOMPARE(textOf(last, "qrdbtextDJ"), QStringLiteral("1,234.50"));
@@ -665,9 +670,9 @@ void TestListPrint::rangeDialogReport()
     dialog.setRange(QDate(2025, 1, 1), QDate(2025, 1, 2));
     doc = dialog.buildDocument();
     QCOMPARE(doc.pageCount(), 1);
-    QVERIFY(doc.pages.at(0).rows.isEmpty());
-    QCOMPARE(textOf(doc.pages.at(0), "sumDJ"), QStringLiteral("0.00"));
-    QCOMPARE(textOf(doc.pages.at(0), "sumFBS"), QStringLiteral("0"));
+    QVERIFY(doc.pageAt(0).rows.isEmpty());
+    QCOMPARE(textOf(doc.pageAt(0), "sumDJ"), QStringLiteral("0.00"));
+    QCOMPARE(textOf(doc.pageAt(0), "sumFBS"), QStringLiteral("0"));
 }
 
 void TestListPrint::rangeDialogKeepsOnlyOnClose()

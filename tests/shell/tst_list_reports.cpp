@@ -50,7 +50,7 @@ const DocItem *named(const DocPage &page, const QString &name)
 QList<int> pageRows(const Document &doc)
 {
     QList<int> counts;
-    for (const DocPage &page : doc.pages)
+    for (const DocPage &page : doc.allPages())
         counts << int(page.rows.size());
     return counts;
 }
@@ -139,10 +139,9 @@ void TestListReports::rowsPerPage()
     QCOMPARE(pageRows(doc), pages);
     // Each page numbers itself and repeats the title and the column headers.
     for (int p = 0; p < doc.pageCount(); ++p) {
-        QCOMPARE(
-            named(doc.pages.at(p), "qrlabelPage")->text, QStringLiteral("第 %1 页").arg(p + 1));
-        QCOMPARE(named(doc.pages.at(p), "qrlabelTitle")->text, QStringLiteral("图书清单"));
-        QVERIFY(named(doc.pages.at(p), "qrlabelTITLE"));
+        QCOMPARE(named(doc.pageAt(p), "qrlabelPage")->text, QStringLiteral("第 %1 页").arg(p + 1));
+        QCOMPARE(named(doc.pageAt(p), "qrlabelTitle")->text, QStringLiteral("图书清单"));
+        QVERIFY(named(doc.pageAt(p), "qrlabelTITLE"));
     }
 }
 
@@ -152,7 +151,7 @@ void TestListReports::columnsFromTheLayout()
     request.columns = bookColumns();
     const Report r = buildListReport(RecommendationListForm::style(), request);
     const Document doc = layout(r, books(1));
-    const DocPage &page = doc.pages.at(0);
+    const DocPage page = doc.pageAt(0);
     const qreal left = mmToUnits(10);
     const qreal top = mmToUnits(10);
 
@@ -234,8 +233,8 @@ void TestListReports::sumsPerTemplate()
     const Document doc = layout(buildListReport(style, request), books(61));
     QCOMPARE(doc.pageCount(), 3);
     // Sums only after the last row.
-    QVERIFY(!named(doc.pages.at(1), "sumDJ"));
-    const DocPage &last = doc.pages.at(2);
+    QVERIFY(!named(doc.pageAt(1), "sumDJ"));
+    const DocPage last = doc.pageAt(2);
     QCOMPARE(named(last, "total")->text, total);
     QCOMPARE(named(last, "sumFBS")->text, copies);
     QCOMPARE(named(last, "sumDJ")->text, money);
@@ -267,7 +266,7 @@ void TestListReports::noSumsNoSummaryRules()
     style.sums = !noSumsForm;
     const Document doc = layout(buildListReport(style, request), books(2));
     QCOMPARE(doc.pageCount(), 1);
-    for (const DocItem &item : doc.pages.at(0).items)
+    for (const DocItem &item : doc.pageAt(0).items)
         QVERIFY(item.band != BandKind::Summary);
     QCOMPARE(pageRows(doc), QList<int> { 2 });
 }
@@ -287,7 +286,7 @@ void TestListReports::alignmentByType()
         const Document doc = layout(buildListReport(style, request), rows);
         QStringList result;
         for (const ListReportColumn &c : request.columns) {
-            const DocItem *item = named(doc.pages.at(0), "qrdbtext" + c.field);
+            const DocItem *item = named(doc.pageAt(0), "qrdbtext" + c.field);
             result << ((item->alignment & Qt::AlignRight)            ? "R"
                               : (item->alignment & Qt::AlignHCenter) ? "C"
                                                                      : "L")
@@ -329,7 +328,7 @@ void TestListReports::pageSetup()
     request.leftMarginMm = 10;
     const Document doc = layout(buildListReport(CatalogueListForm::style(), request), books(1));
     const qreal bandRight = mmToUnits(182 - 10);
-    QCOMPARE(named(doc.pages.at(0), "qrlabelPage")->rect.left(), bandRight - 100);
+    QCOMPARE(named(doc.pageAt(0), "qrlabelPage")->rect.left(), bandRight - 100);
 }
 
 void TestListReports::computedColumns()
@@ -375,7 +374,7 @@ void TestListReports::computedColumns()
     const Document doc
         = layout(buildListReport(RecommendationListForm::style(), request, &computed), rows);
     QStringList texts;
-    for (const DocItem &item : doc.pages.at(0).items) {
+    for (const DocItem &item : doc.pageAt(0).items) {
         if (item.band == BandKind::Detail && item.kind == DocItem::Kind::Text)
             texts << item.name + "=" + item.text;
     }
@@ -384,13 +383,13 @@ void TestListReports::computedColumns()
             "qrlabelGCSY=1", "qrdbtextZJNO=0002", "qrlabelJSZS=0", "qrlabelSHRQ=2028-2-29",
             "qrlabelGCSY=1" }));
     // Computed columns are never summed.
-    for (const DocItem &item : doc.pages.at(0).items)
+    for (const DocItem &item : doc.pageAt(0).items)
         QVERIFY(item.band != BandKind::Summary);
 
     // The grid report's template leaves them empty.
     const Document grid
         = layout(buildListReport(WrittenOffListForm::style(), request, &computed), rows);
-    QCOMPARE(named(grid.pages.at(0), "QRLablJSZS")->text, QString());
+    QCOMPARE(named(grid.pageAt(0), "QRLablJSZS")->text, QString());
 
     // A lookup that fails ends the report.
     execSql(db, "DROP TABLE TSG_TSLT");
@@ -474,7 +473,7 @@ void TestListReports::wideListKeepsPageNumberAndTitle()
     request.columns = request.columns.mid(0, 4);
     const Document doc = layout(buildListReport(style, request), rows);
     QVERIFY2(test::fitsPageWidth(doc), qPrintable(QString::number(test::printedRightEdge(doc))));
-    const DocPage &first = doc.pages.at(0);
+    const DocPage first = doc.pageAt(0);
     QVERIFY(named(first, "qrdbtextDGYEAR"));
     const DocItem *title = named(first, "qrlabelTitle");
     const qreal left = mmToUnits(10);
@@ -562,7 +561,7 @@ void TestListReports::narrowListKeepsItsTitle()
     }
     const Document doc = layout(buildListReport(style, request), rows);
     QVERIFY2(test::fitsPageWidth(doc), qPrintable(QString::number(test::printedRightEdge(doc))));
-    const DocPage &first = doc.pages.at(0);
+    const DocPage first = doc.pageAt(0);
     QVERIFY(named(first, "qrdbtextTXMBH"));
     const DocItem *title = named(first, "qrlabelTitle");
     QVERIFY(title);
@@ -675,7 +674,7 @@ void TestListReports::rowsHoldTheirLines()
     QCOMPARE(pages.size(), doc.pageCount());
 
     for (int p = 0; p < doc.pageCount(); ++p) {
-        const test::PageRules rules = test::pageRules(doc.pages.at(p));
+        const test::PageRules rules = test::pageRules(doc.pageAt(p));
         const QMap<int, qreal> &rowBottom = rules.rowBottom;
         const qreal headerBottom = rules.headerBottom;
         const QList<test::PdfWord> &words = pages.at(p).words;
@@ -733,7 +732,7 @@ void TestListReports::captionsStandBetweenTheirRules()
     QList<qreal> headerRules;
     qreal lastRowRule = 0;
     qreal summaryRule = 0;
-    for (const DocItem &item : doc.pages.at(0).items) {
+    for (const DocItem &item : doc.pageAt(0).items) {
         if (item.kind != DocItem::Kind::Line || item.line.y1() != item.line.y2())
             continue;
         const QLineF line(item.line.p1() * toPoints, item.line.p2() * toPoints);

@@ -464,7 +464,7 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
 
     QStringList printed;
     const report::DocItem *total = nullptr;
-    for (const report::DocPage &page : document.pages)
+    for (const report::DocPage &page : document.allPages())
         for (const report::DocItem &item : page.items) {
             if (item.name.compare("qrdbtext" + money, Qt::CaseInsensitive) == 0) {
                 QVERIFY(item.alignment & Qt::AlignRight);
@@ -699,7 +699,7 @@ void TestStatisticsRuns::printedTotalIsTheScreens()
     });
     window.SpeedButtonPrint->click();
     QVERIFY(ui.texts().isEmpty());
-    for (const report::DocPage &page : document.pages)
+    for (const report::DocPage &page : document.allPages())
         for (const report::DocItem &item : page.items)
             QVERIFY2(!item.name.startsWith("sum") && item.name != "total", qPrintable(item.name));
 

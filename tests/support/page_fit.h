@@ -10,7 +10,7 @@ namespace lectora::test {
 inline qreal printedRightEdge(const report::Document &document)
 {
     qreal right = 0;
-    for (const report::DocPage &page : document.pages) {
+    for (const report::DocPage &page : document.allPages()) {
         for (const report::DocItem &item : page.items) {
             if (item.kind == report::DocItem::Kind::Line)
                 right = std::max({ right, item.line.x1(), item.line.x2() });

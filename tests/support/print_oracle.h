@@ -237,7 +237,7 @@ inline PrintVerdict judgePrint(PrintSettingsDialog &dialog, ScriptedInteraction 
 
         // No word of the header and the rows crosses a rule; the summary under them is the
         // list report's own.
-        const PageRules rules = pageRules(document.pages.at(p));
+        const PageRules rules = pageRules(document.pageAt(p));
         const qreal headerBottom = rules.headerBottom;
         const QMap<int, qreal> &rowBottom = rules.rowBottom;
         if (const PdfWord *w = wordAcrossRule(page.words, rules, 0, rules.tableBottom()))
@@ -299,7 +299,7 @@ inline PrintVerdict judgePrint(PrintSettingsDialog &dialog, ScriptedInteraction 
         return fail(QStringLiteral("no value of the screen's was read back"));
     if (screen) {
         int printedRows = 0;
-        for (const report::DocPage &page : document.pages) {
+        for (const report::DocPage &page : document.allPages()) {
             QSet<int> rows;
             for (const report::DocItem &item : page.items)
                 if (item.band == report::BandKind::Detail && item.row >= 0)

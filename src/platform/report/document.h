@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QPrinter;
@@ -74,13 +75,40 @@ struct DocPage
     QList<int> rows; // the detail rows printed on the page, in order
 };
 
-// A laid-out report: every page with everything on it.
+// The pages of a report laid out one at a time when they are asked for: a long list
+// keeps where each page starts, not every page with everything on it.
+class PagesOnDemand
+{
+public:
+    virtual ~PagesOnDemand() = default;
+    virtual int pageCount() const = 0;
+    // Page `index` (from 0), laid out now unless it was one of the last few asked for.
+    virtual DocPage page(int index) const = 0;
+    // How many laid-out pages are held now.
+    virtual int heldPages() const = 0;
+};
+
+// A laid-out report: every page with everything on it, or (`onDemand` set, `pages` empty)
+// pages laid out as they are painted.
 struct Document
 {
     PageSetup page;
     QList<DocPage> pages;
+    std::shared_ptr<const PagesOnDemand> onDemand;
 
-    int pageCount() const { return int(pages.size()); }
+    int pageCount() const { return onDemand ? onDemand->pageCount() : int(pages.size()); }
+    // Page `index` (from 0), whichever way the document holds it.
+    DocPage pageAt(int index) const { return onDemand ? onDemand->page(index) : pages.at(index); }
+    // Every page, laid out now when the document lays them out on demand.
+    QList<DocPage> allPages() const
+    {
+        if (!onDemand)
+            return pages;
+        QList<DocPage> all;
+        for (int i = 0; i < pageCount(); ++i)
+            all.append(pageAt(i));
+        return all;
+    }
 };
 
 // Per page the items in order, with their band, kind, position, size and text; for tests

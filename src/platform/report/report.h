@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -254,5 +255,12 @@ Document layout(const Report &report, const RowSource &rows);
 
 // A report over no rows.
 Document layout(const Report &report);
+
+// Lays the report out as layout() does, page for page the same, but keeps only where each
+// page starts (a run of the rows with nothing placed): a page is laid out again when it is
+// painted, so a list of any length holds a few pages. The document keeps the report and
+// the rows; hooks and compute functions run again for each page laid out, so they must
+// give the same each time, and whatever they use must outlive the document.
+Document layoutOnDemand(Report report, std::shared_ptr<const RowSource> rows);
 
 } // namespace lectora::report

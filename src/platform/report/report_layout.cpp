@@ -93,6 +93,30 @@ QRectF autoSized(
     return r;
 }
 
+// Everything a layout changes as it goes: where a page can be laid out again from.
+struct LayoutState
+{
+    DocPage page; // the page being laid out
+    qreal y = 0;
+    qreal flowTop = 0;
+    int pageNumber = 0;
+    int rowsOnPage = 0;
+    int rowsPrinted = 0;
+    int processed = 0; // rows taken from the source so far
+    QHash<int, Totals> soFar; // by column: the totals of the rows taken so far
+    int lastRow = -1;
+    QList<int> groupStart;
+    QVariantList keys; // the group keys of the last row
+};
+
+// The layout is run in steps: the opening (step -1), one step a row, the close (step
+// rowCount). A page is laid out again from the state before the step that started it.
+struct Checkpoint
+{
+    int step = -1;
+    LayoutState state;
+};
+
 class Layouter
 {
 public:
@@ -114,9 +138,47 @@ public:
         m_printTime = report.printTime.isValid() ? report.printTime : Clock::current().nowLocal();
     }
 
+    // Every page with everything on it.
     Document run()
     {
         m_doc.page = m_report.page;
+        if (!prepare())
+            return m_doc;
+        runSteps(-1, LayoutState());
+        const QString pageCount = QString::number(m_doc.pages.size());
+        for (const PendingText &p : m_pending) {
+            QString &text = m_doc.pages[p.page].items[p.item].text;
+            text = p.kind == SystemDataKind::PageCount
+                ? fill(p.pattern, pageCount)
+                : fill(p.pattern, QString::number(p.pageNumber), pageCount);
+        }
+        return m_doc;
+    }
+
+    // Where each page starts, nothing placed: the pages are counted, none is held.
+    QList<Checkpoint> paginate()
+    {
+        m_want = 0;
+        m_checkpoints = {};
+        if (prepare())
+            runSteps(-1, LayoutState());
+        return m_checkpoints;
+    }
+
+    // Page `pageNumber` (from 1) of `pageCount`, laid out from `from`.
+    DocPage page(const Checkpoint &from, int pageNumber, int pageCount)
+    {
+        m_want = pageNumber;
+        m_pageCount = pageCount;
+        prepare();
+        runSteps(from.step, from.state);
+        return m_wanted;
+    }
+
+private:
+    // Checks every field the report names; false when there is nothing to lay out.
+    bool prepare()
+    {
         validate(m_report.title);
         validate(m_report.pageHeader);
         validate(m_report.columnHeader);
@@ -129,15 +191,38 @@ public:
             validate(g.header);
             validate(g.footer);
         }
+        return m_rows.rowCount() > 0 || m_report.printIfEmpty;
+    }
 
+    // Runs the steps from `firstStep` on from `state`, to the end or until the page
+    // wanted is done.
+    void runSteps(int firstStep, const LayoutState &state)
+    {
         const int count = m_rows.rowCount();
-        if (count == 0 && !m_report.printIfEmpty)
-            return m_doc;
+        m_s = state;
+        WorkProgress work(QStringLiteral("正在排版，第%1/%2条记录..."));
+        for (int step = firstStep; step <= count && !m_done; ++step) {
+            const bool paginating = m_want == 0;
+            const LayoutState before = paginating ? m_s : LayoutState();
+            const int pagesBefore = m_s.pageNumber;
+            if (step < 0)
+                open(count);
+            else if (step < count)
+                row(step, count, work);
+            else
+                close(count);
+            if (paginating) {
+                for (int p = pagesBefore; p < m_s.pageNumber; ++p)
+                    m_checkpoints.append({ step, before });
+            }
+        }
+    }
 
+    void open(int count)
+    {
         const int levels = int(m_report.groups.size());
-        m_groupStart = QList<int>(levels, 0);
-        QVariantList keys(levels);
-
+        m_s.groupStart = QList<int>(levels, 0);
+        m_s.keys = QVariantList(levels);
         // The totals of every row so far (the summary's, a page footer's running ones) are
         // kept as the rows go by: summed again for each page or column, a long list would
         // be read again from its start each time.
@@ -145,58 +230,55 @@ public:
                  &m_report.detail, &m_report.summary, &m_report.pageFooter })
             for (const Element &e : band->elements)
                 if (e.kind == ElementKind::Aggregate && !e.field.isEmpty())
-                    m_soFar.insert(column(e.field), Totals());
+                    m_s.soFar.insert(column(e.field), Totals());
         startPage(count > 0 ? 0 : -1);
-        WorkProgress work(QStringLiteral("正在排版，第%1/%2条记录..."));
-        for (int r = 0; r < count; ++r) {
-            work.step(r + 1, count);
-            QVariantList rowKeys;
-            for (int level = 0; level < levels; ++level)
-                rowKeys << groupKey(level, r);
-            int changed = levels;
-            for (int level = 0; level < levels; ++level) {
-                if (r == 0 || rowKeys.at(level) != keys.at(level)) {
-                    changed = level;
-                    break;
-                }
+    }
+
+    void row(int r, int count, WorkProgress &work)
+    {
+        const int levels = int(m_report.groups.size());
+        work.step(r + 1, count);
+        QVariantList rowKeys;
+        for (int level = 0; level < levels; ++level)
+            rowKeys << groupKey(level, r);
+        int changed = levels;
+        for (int level = 0; level < levels; ++level) {
+            if (r == 0 || rowKeys.at(level) != m_s.keys.at(level)) {
+                changed = level;
+                break;
             }
-            if (r > 0) {
-                for (int level = levels - 1; level >= changed; --level)
-                    groupFooter(level, r - 1);
-            }
-            if (m_report.rowsPerPage > 0 && m_rowsOnPage >= m_report.rowsPerPage)
-                newPage(r);
-            for (int level = changed; level < levels; ++level) {
-                m_groupStart[level] = r;
-                flowBand(m_report.groups.at(level).header, BandKind::GroupHeader, r,
-                    { r, r, nullptr }, false);
-            }
-            keys = rowKeys;
-            m_processed = r + 1;
-            for (auto it = m_soFar.begin(); it != m_soFar.end(); ++it)
-                it->add(m_rows.value(r, it.key()));
-            flowBand(m_report.detail, BandKind::Detail, r, { 0, m_processed, nullptr }, true);
-            m_lastRow = r;
         }
+        if (r > 0) {
+            for (int level = levels - 1; level >= changed; --level)
+                groupFooter(level, r - 1);
+        }
+        if (m_report.rowsPerPage > 0 && m_s.rowsOnPage >= m_report.rowsPerPage)
+            newPage(r);
+        for (int level = changed; level < levels; ++level) {
+            m_s.groupStart[level] = r;
+            flowBand(m_report.groups.at(level).header, BandKind::GroupHeader, r, { r, r, nullptr },
+                false);
+        }
+        m_s.keys = rowKeys;
+        m_s.processed = r + 1;
+        for (auto it = m_s.soFar.begin(); it != m_s.soFar.end(); ++it)
+            it->add(m_rows.value(r, it.key()));
+        flowBand(m_report.detail, BandKind::Detail, r, { 0, m_s.processed, nullptr }, true);
+        m_s.lastRow = r;
+    }
+
+    void close(int count)
+    {
         if (count > 0) {
-            for (int level = levels - 1; level >= 0; --level)
+            for (int level = int(m_report.groups.size()) - 1; level >= 0; --level)
                 groupFooter(level, count - 1);
         }
         flowBand(
-            m_report.summary, BandKind::Summary, m_lastRow, { 0, m_processed, nullptr }, false);
+            m_report.summary, BandKind::Summary, m_s.lastRow, { 0, m_s.processed, nullptr }, false);
         finishPage(true);
-
-        const QString pageCount = QString::number(m_doc.pages.size());
-        for (const PendingText &p : m_pending) {
-            QString &text = m_doc.pages[p.page].items[p.item].text;
-            text = p.kind == SystemDataKind::PageCount
-                ? fill(p.pattern, pageCount)
-                : fill(p.pattern, QString::number(p.pageNumber), pageCount);
-        }
-        return m_doc;
+        pageDone();
     }
 
-private:
     int column(const QString &field) const
     {
         const auto it = m_columns.constFind(field.toLower());
@@ -239,28 +321,46 @@ private:
         RowContext c;
         c.source = &m_rows;
         c.row = row;
-        c.pageNumber = m_pageNumber;
-        c.rowNumber = m_rowsPrinted + detailAhead;
-        c.rowOnPage = m_rowsOnPage + detailAhead;
+        c.pageNumber = m_s.pageNumber;
+        c.rowNumber = m_s.rowsPrinted + detailAhead;
+        c.rowOnPage = m_s.rowsOnPage + detailAhead;
         return c;
     }
 
-    DocPage &page() { return m_doc.pages.last(); }
+    DocPage &page() { return m_s.page; }
+
+    // Whether items are placed now: always for a whole layout, on the page wanted only
+    // for one page, never while paginating.
+    bool placing() const { return m_want < 0 || m_s.pageNumber == m_want; }
+
+    // The page being laid out is finished: kept, or dropped when it is not wanted.
+    void pageDone()
+    {
+        if (m_s.pageNumber == 0)
+            return;
+        if (m_want < 0) {
+            m_doc.pages.append(std::move(m_s.page));
+        } else if (m_s.pageNumber == m_want) {
+            m_wanted = std::move(m_s.page);
+            m_done = true;
+        }
+        m_s.page = DocPage();
+    }
 
     void startPage(int nextRow)
     {
-        m_doc.pages.append(DocPage());
-        ++m_pageNumber;
-        m_rowsOnPage = 0;
-        m_y = m_top;
-        const int row = nextRow >= 0 ? nextRow : m_lastRow;
-        const Scope soFar { 0, m_processed, nullptr };
-        if (m_pageNumber > 1 || m_report.printFirstPageHeader)
+        pageDone();
+        ++m_s.pageNumber;
+        m_s.rowsOnPage = 0;
+        m_s.y = m_top;
+        const int row = nextRow >= 0 ? nextRow : m_s.lastRow;
+        const Scope soFar { 0, m_s.processed, nullptr };
+        if (m_s.pageNumber > 1 || m_report.printFirstPageHeader)
             fixedBand(m_report.pageHeader, BandKind::PageHeader, row, { 0, 0, &page().rows });
-        if (m_pageNumber == 1)
+        if (m_s.pageNumber == 1)
             fixedBand(m_report.title, BandKind::Title, row, soFar);
         fixedBand(m_report.columnHeader, BandKind::ColumnHeader, row, soFar);
-        m_flowTop = m_y;
+        m_s.flowTop = m_s.y;
     }
 
     void finishPage(bool last)
@@ -268,7 +368,7 @@ private:
         if (last && !m_report.printLastPageFooter)
             return;
         const Band &band = m_report.pageFooter;
-        const RowContext c = context(m_lastRow, 0);
+        const RowContext c = context(m_s.lastRow, 0);
         BandPrint print { c, band.elements, band.height };
         if (band.beforePrint && !band.beforePrint(print))
             return;
@@ -292,8 +392,8 @@ private:
         BandPrint print { c, band.elements, band.height };
         if (band.beforePrint && !band.beforePrint(print))
             return;
-        place(print, band, kind, m_y, c, scope);
-        m_y += print.height;
+        place(print, band, kind, m_s.y, c, scope);
+        m_s.y += print.height;
     }
 
     // A band that goes to the next page when it does not fit above the page footer.
@@ -308,27 +408,27 @@ private:
         BandPrint print { ahead, band.elements, band.height };
         if (band.beforePrint && !band.beforePrint(print))
             return;
-        const bool pageHasContent = m_y > m_flowTop + kEpsilon || m_rowsOnPage > 0;
+        const bool pageHasContent = m_s.y > m_s.flowTop + kEpsilon || m_s.rowsOnPage > 0;
         const qreal limit = m_bottom - m_report.pageFooter.height;
-        if (pageHasContent && (band.newPageBefore || m_y + print.height > limit + kEpsilon))
+        if (pageHasContent && (band.newPageBefore || m_s.y + print.height > limit + kEpsilon))
             newPage(row);
         if (isDetail)
             countDetail(row);
-        place(print, band, kind, m_y, context(row, 0), scope);
-        m_y += print.height;
+        place(print, band, kind, m_s.y, context(row, 0), scope);
+        m_s.y += print.height;
     }
 
     void countDetail(int row)
     {
-        ++m_rowsOnPage;
-        ++m_rowsPrinted;
+        ++m_s.rowsOnPage;
+        ++m_s.rowsPrinted;
         page().rows.append(row);
     }
 
     void groupFooter(int level, int lastRow)
     {
         flowBand(m_report.groups.at(level).footer, BandKind::GroupFooter, lastRow,
-            { m_groupStart.at(level), m_processed, nullptr }, false);
+            { m_s.groupStart.at(level), m_s.processed, nullptr }, false);
     }
 
     QFont fontOf(const Element &e, const Band &band)
@@ -350,6 +450,8 @@ private:
     void place(const BandPrint &print, const Band &band, BandKind kind, qreal y,
         const RowContext &c, const Scope &scope)
     {
+        if (!placing())
+            return;
         const QRectF bandRect(m_left, y, m_width, print.height);
         for (const Element &e : print.elements) {
             if (e.visible)
@@ -454,8 +556,8 @@ private:
 
         page().items.append(item);
         if (pending) {
-            m_pending.append({ int(m_doc.pages.size()) - 1, int(page().items.size()) - 1,
-                e.systemData, e.text, m_pageNumber });
+            m_pending.append({ m_s.pageNumber - 1, int(page().items.size()) - 1, e.systemData,
+                e.text, m_s.pageNumber });
         }
         if (e.kind != ElementKind::Line)
             placeFrame(e.frame, item.rect, kind, item.row, e.name);
@@ -477,9 +579,15 @@ private:
         case ElementKind::SystemData:
             switch (e.systemData) {
             case SystemDataKind::PageNumber:
-                return fill(e.text, QString::number(m_pageNumber));
+                return fill(e.text, QString::number(m_s.pageNumber));
             case SystemDataKind::PageCount:
             case SystemDataKind::PageNumberOfCount:
+                if (m_pageCount >= 0) {
+                    const QString pageCount = QString::number(m_pageCount);
+                    return e.systemData == SystemDataKind::PageCount
+                        ? fill(e.text, pageCount)
+                        : fill(e.text, QString::number(m_s.pageNumber), pageCount);
+                }
                 pending = true;
                 return e.text;
             case SystemDataKind::Date:
@@ -502,9 +610,9 @@ private:
         if (e.function == AggregateFunction::Count && col < 0)
             return formatNumeric(e.format, qint64(rowCount));
         Totals totals;
-        const auto kept = m_soFar.constFind(col);
-        if (!scope.rows && scope.from == 0 && scope.to == m_processed
-            && kept != m_soFar.constEnd()) {
+        const auto kept = m_s.soFar.constFind(col);
+        if (!scope.rows && scope.from == 0 && scope.to == m_s.processed
+            && kept != m_s.soFar.constEnd()) {
             totals = *kept;
         } else {
             for (qsizetype i = 0; i < rowCount && col >= 0; ++i)
@@ -542,15 +650,13 @@ private:
     qreal m_bottom = 0;
     qreal m_width = 0;
 
-    qreal m_y = 0;
-    qreal m_flowTop = 0;
-    int m_pageNumber = 0;
-    int m_rowsOnPage = 0;
-    int m_rowsPrinted = 0;
-    int m_processed = 0; // rows taken from the source so far
-    QHash<int, Totals> m_soFar; // by column: the totals of the rows taken so far
-    int m_lastRow = -1;
-    QList<int> m_groupStart;
+    LayoutState m_s;
+    // -1: every page; 0: none, only where each starts; else the one page of that number.
+    int m_want = -1;
+    int m_pageCount = -1; // known before the layout when one page is laid out
+    QList<Checkpoint> m_checkpoints;
+    DocPage m_wanted;
+    bool m_done = false;
 };
 
 } // namespace
@@ -558,6 +664,55 @@ private:
 Document layout(const Report &report, const RowSource &rows)
 {
     return Layouter(report, rows).run();
+}
+
+namespace {
+
+class LaidOutOnDemand : public PagesOnDemand
+{
+public:
+    LaidOutOnDemand(Report report, std::shared_ptr<const RowSource> rows)
+        : m_report(std::move(report))
+        , m_rows(std::move(rows))
+        , m_starts(Layouter(m_report, *m_rows).paginate())
+    { }
+
+    int pageCount() const override { return int(m_starts.size()); }
+
+    DocPage page(int index) const override
+    {
+        for (const auto &[held, page] : m_held) {
+            if (held == index)
+                return page;
+        }
+        DocPage laidOut
+            = Layouter(m_report, *m_rows).page(m_starts.at(index), index + 1, pageCount());
+        if (m_held.size() >= kHeldPages)
+            m_held.removeFirst();
+        m_held.append({ index, laidOut });
+        return laidOut;
+    }
+
+    int heldPages() const override { return int(m_held.size()); }
+
+private:
+    // A page shown again, or painted just after it was shown, is not laid out twice.
+    static constexpr qsizetype kHeldPages = 3;
+
+    const Report m_report;
+    const std::shared_ptr<const RowSource> m_rows;
+    const QList<Checkpoint> m_starts;
+    mutable QList<std::pair<int, DocPage>> m_held;
+};
+
+} // namespace
+
+Document layoutOnDemand(Report report, std::shared_ptr<const RowSource> rows)
+{
+    Document document;
+    document.page = report.page;
+    document.onDemand = std::make_shared<LaidOutOnDemand>(std::move(report), std::move(rows));
+    return document;
 }
 
 Document layout(const Report &report)

@@ -126,7 +126,7 @@ QString dumpText(const Document &document)
     const QSizeF size = document.page.pageSizeMm();
     const int count = document.pageCount();
     for (int p = 0; p < count; ++p) {
-        const DocPage &page = document.pages.at(p);
+        const DocPage page = document.pageAt(p);
         out += QStringLiteral("page %1/%2 %3x%4mm\n")
                    .arg(p + 1)
                    .arg(count)
@@ -174,7 +174,8 @@ void render(const Document &document, QPainter &painter, int pageIndex)
     if (pageIndex < 0 || pageIndex >= document.pageCount() || !painter.device())
         return;
     const DeviceMap map(*painter.device());
-    for (const DocItem &item : document.pages.at(pageIndex).items) {
+    const DocPage page = document.pageAt(pageIndex);
+    for (const DocItem &item : page.items) {
         painter.save();
         if (!item.clip.isEmpty())
             painter.setClipRect(map.rect(item.clip), Qt::IntersectClip);
