@@ -120,11 +120,9 @@ bool ScanGate::untaken(QKeyEvent *event)
     // Esc: there was nothing to cancel (a window's cancel takes it while it can).
     // Where the key was given: the control that had the focus then, which a look-up its
     // Enter ran may have moved since.
-    // A key the program gave itself (a scan handed to its field with its Enter) is the
-    // field's.
-    const bool fromField = !event->spontaneous()
-        || (event == std::exchange(m_given, nullptr) ? m_givenToField
-                                                     : isField(QApplication::focusWidget()));
+    const auto given = m_given.constFind(event);
+    const bool fromField = given != m_given.cend() ? *given : isField(QApplication::focusWidget());
+    m_given.remove(event);
     if (held == Qt::NoModifier && key != Qt::Key_Escape && fromField)
         return false; // a field's own key (its Enter, acted on; Up in a line; Page Down)
     event->accept();
@@ -184,19 +182,15 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    // The operator's key (not one the program sends while handling it).
-    const bool given = ours && event->spontaneous();
-    if (given)
-        m_given = nullptr;
     // Seen once, at the control that has the focus (its window's, also while the window
     // manager has not yet given the window back after a box).
     if (widget != widget->window()->focusWidget() || !ours)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (given) {
-        m_given = key;
-        m_givenToField = isField(widget);
-    }
+    // Keys given while another is handled (a kept scan given back) each keep their own.
+    if (m_given.size() > 64)
+        m_given.clear();
+    m_given.insert(key, isField(widget));
     // A list would take a scan's digits as a search and move its current row without a
     // word: they are the window's, as on a button. A window that waits for scans in a
     // field takes a Space on a button as the start of one (no code begins with a blank,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -80,9 +81,8 @@ private:
     QLineEdit *m_runField = nullptr;
     QString m_run;
     QString m_runBefore;
-    // The key being given, and whether a field or a list had the focus when it was.
-    const QKeyEvent *m_given = nullptr;
-    bool m_givenToField = false;
+    // The keys being given, each with whether a field or a list had the focus when it was.
+    QHash<const QKeyEvent *, bool> m_given;
     void endRun();
     bool routeRun(QLineEdit *field);
 };
