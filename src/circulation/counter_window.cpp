@@ -185,8 +185,9 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
     }
     // A character no control took (the focus on a button or a shown box): a scan, which
     // goes into the field the counter waits in, or is refused with a beep when it waits
-    // for a command.
-    if (m_scanGate->typed(event))
+    // for a command. Any other key the counter has no use for now (Esc with nothing to
+    // cancel, Backspace on a button) beeps.
+    if (m_scanGate->untaken(event))
         return;
     FeatureWindow::keyPressEvent(event);
 }

@@ -356,8 +356,9 @@ void FinesWindow::keyPressEvent(QKeyEvent *event)
 {
     // A character no control took (the focus on 确定, 取消 or a tool button): a scan, which
     // goes to its field with its look-up, or is refused with a beep, and its Enter with it, so
-    // that it never saves the fine on screen.
-    if (m_scanGate->typed(event))
+    // that it never saves the fine on screen. Any other key the window has no use for now
+    // (Esc with no edit open, Backspace on a button) beeps.
+    if (m_scanGate->untaken(event))
         return;
     FeatureWindow::keyPressEvent(event);
 }

@@ -177,21 +177,29 @@ void BrowseEditController::setUpKeys()
         onAction(s, &QShortcut::activated, this, slot);
         return s;
     };
+    // A key whose command is off (nothing to delete, no row to edit) is refused with a
+    // beep, as every key a window will not take.
     m_insertKey = shortcut(QKeySequence(Qt::Key_Insert), [this] {
         if (m_add && m_add->isEnabled())
             m_add->click();
         else if (!m_add)
             add();
+        else
+            beep();
     });
     m_deleteKey = shortcut(QKeySequence(Qt::Key_Delete), [this] {
         if (m_remove && m_remove->isEnabled())
             m_remove->click();
+        else
+            beep();
     });
     m_f12Key = shortcut(QKeySequence(Qt::Key_F12), [this] {
         if (m_edit && m_edit->isEnabled())
             m_edit->click();
         else if (!m_edit)
             edit();
+        else
+            beep();
     });
     // Esc has two paths that never both run: in the active window this shortcut takes the
     // key before any field sees it (a line edit, a list, a date alike), pressing the cancel
@@ -201,6 +209,8 @@ void BrowseEditController::setUpKeys()
             m_cancel->click();
         else if (!m_cancel)
             cancel();
+        else
+            beep();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto check = m_leaveChecks.constFind(old);

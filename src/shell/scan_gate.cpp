@@ -43,6 +43,21 @@ bool isModifier(int key)
         || key == Qt::Key_Meta || key == Qt::Key_AltGr;
 }
 
+// A line or a list: a control with keys of its own.
+bool isField(const QWidget *w)
+{
+    return w
+        && (w->testAttribute(Qt::WA_InputMethodEnabled)
+            || qobject_cast<const QAbstractItemView *>(w));
+}
+
+// Keys that change no window's state: the modifiers and the locks, and a key with no code.
+bool changesNothing(int key)
+{
+    return isModifier(key) || key == Qt::Key_CapsLock || key == Qt::Key_NumLock
+        || key == Qt::Key_ScrollLock || key == Qt::Key_unknown || key == 0;
+}
+
 } // namespace
 
 ScanGate::ScanGate(QWidget *window, Hooks hooks)
@@ -88,6 +103,30 @@ bool ScanGate::typed(QKeyEvent *event)
     QApplication::sendEvent(field, event);
     if (field->text() == before && !before.endsWith(event->text()))
         beep();
+    return true;
+}
+
+bool ScanGate::untaken(QKeyEvent *event)
+{
+    if (typed(event))
+        return true;
+    const int key = event->key();
+    const Qt::KeyboardModifiers held
+        = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (changesNothing(key) || key == Qt::Key_F1
+        || (held != Qt::NoModifier && held != Qt::AltModifier))
+        return false;
+    // Alt and a key: a command's letter that names none of the window's commands on now.
+    // Esc: there was nothing to cancel (a window's cancel takes it while it can).
+    // Where the key was given: the control that had the focus then, which a look-up its
+    // Enter ran may have moved since.
+    const auto given = m_given.constFind(event);
+    const bool fromField = given != m_given.cend() ? *given : isField(QApplication::focusWidget());
+    m_given.remove(event);
+    if (held == Qt::NoModifier && key != Qt::Key_Escape && fromField)
+        return false; // a field's own key (its Enter, acted on; Up in a line; Page Down)
+    event->accept();
+    beep();
     return true;
 }
 
@@ -148,6 +187,10 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     if (widget != widget->window()->focusWidget() || !ours)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // Keys given while another is handled (a kept scan given back) each keep their own.
+    if (m_given.size() > 64)
+        m_given.clear();
+    m_given.insert(key, isField(widget));
     // A list would take a scan's digits as a search and move its current row without a
     // word: they are the window's, as on a button. A window that waits for scans in a
     // field takes a Space on a button as the start of one (no code begins with a blank,
@@ -177,6 +220,18 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     }
     if (isModifier(key->key()))
         return false;
+    // Alt and a character that reached a control: the letter of no command on now (a
+    // command's letter is taken as a shortcut before any control sees it). A line would
+    // type it; it is refused.
+    if ((key->modifiers() & Qt::AltModifier)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !key->text().isEmpty()
+        && key->text().front().isPrint()) {
+        endRun();
+        m_refused = false;
+        m_whole.clear();
+        beep();
+        return true;
+    }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter) {
         if (auto *edit = qobject_cast<QLineEdit *>(widget); edit && routeRun(edit))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,14 @@ public:
     // A character that reached the window itself (no control took it); true when it was
     // one (a typed character) and has been dealt with.
     bool typed(QKeyEvent *event);
+    // Any key that reached the window itself: no control and no command of it took it. A
+    // character goes as typed() says. Any other key the window will not take is refused
+    // with a beep: Backspace, Delete, Enter or an arrow on a button, Esc with nothing to
+    // cancel, Alt with a letter no command of the window is named by. The keys a field or
+    // a list passes on (Enter, which it has acted on; Up, Down, Page Up and Down) and those
+    // of the frame around the window (with Ctrl, F1) go on to it. True when the key was
+    // dealt with.
+    bool untaken(QKeyEvent *event);
     // Puts `scan` into `field` in place of what it held and gives it the scan's Enter.
     static void deliver(QLineEdit *field, const QString &scan);
 
@@ -72,6 +81,8 @@ private:
     QLineEdit *m_runField = nullptr;
     QString m_run;
     QString m_runBefore;
+    // The keys being given, each with whether a field or a list had the focus when it was.
+    QHash<const QKeyEvent *, bool> m_given;
     void endRun();
     bool routeRun(QLineEdit *field);
 };

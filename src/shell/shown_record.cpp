@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcutEvent>
 
 namespace lectora {
 
@@ -58,9 +59,16 @@ bool ShownRecordGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
         return !current();
     case QEvent::Shortcut:
-        if (current())
+        if (!current()) {
+            beep();
+            return true;
+        }
+        // The command's letter posts at once what is shown now, rather than after the
+        // button's pressed look has been drawn, while the next scan may already be changing
+        // the screen.
+        if (static_cast<QShortcutEvent *>(event)->isAmbiguous() || !m_command->isEnabled())
             return false;
-        beep();
+        m_command->click();
         return true;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();

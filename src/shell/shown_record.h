@@ -14,7 +14,8 @@ namespace lectora {
 // but what it held when the record was shown, a click, Enter, Space or the accelerator on
 // the command is refused with a beep, until a look-up shows a record again. The record is
 // shown when the command is turned on, or when the window says so (shown()) after showing
-// another one while the command stayed on.
+// another one while the command stayed on. The command's letter (Alt+Y) presses it at
+// once, on the record shown at the key.
 class ShownRecordGuard : public QObject
 {
 public:

@@ -141,6 +141,19 @@ void TestCounterClicks::aStrayKeyAndAClickPostNothingUnseen_data()
                click("Buttonyes") }
         << "SELECT group_concat(TXMBH || ' ' || TITLE || ' ' || CQTS) FROM TSG_DZFK"
         << copyCode(46) + QStringLiteral(" 书46 5") << false;
+    // The window's command letter, as on every window: Alt+Y saves the fine on screen, and
+    // beeps while there is none to save.
+    QTest::newRow("读者罚款登记: copy 3's fine computed, Alt+Y")
+        << "FORMTSGDZFK"
+        << QList<Step> { key("Insert"), type(cardCode(24)), key(scanEnd), type(copyCode(3)),
+               key(scanEnd), key("alt+y") }
+        << "SELECT group_concat(TXMBH || ' ' || CQTS) FROM TSG_DZFK"
+        << copyCode(3) + QStringLiteral(" 10") << false;
+    QTest::newRow("读者罚款登记: only the card entered, Alt+Y")
+        << "FORMTSGDZFK"
+        << QList<Step> { key("Insert"), type(cardCode(24)), key(scanEnd), key("alt+y") }
+        << "SELECT COUNT(*) FROM TSG_DZFK"
+        << "0" << true;
 }
 
 bool TestCounterClicks::play(QWidget *window, const Step &step)
@@ -169,10 +182,14 @@ bool TestCounterClicks::play(QWidget *window, const Step &step)
     }
     keys.sent(keysIn(script));
     m_x.startScript(script);
+    // A command's letter presses its button as a click shows it: down, then released.
+    const QList<QAbstractButton *> buttons = window->findChildren<QAbstractButton *>();
     return QTest::qWaitFor(
         [&] {
             return m_x.scriptDone() && keys.allTaken()
-                && (step.kind != Step::Click || clicks.taken > 0);
+                && (step.kind != Step::Click || clicks.taken > 0)
+                && std::none_of(buttons.cbegin(), buttons.cend(),
+                    [](const QAbstractButton *b) { return b->isDown(); });
         },
         60000);
 }

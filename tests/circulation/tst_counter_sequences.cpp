@@ -5,7 +5,8 @@
 // boxes, and after each event every loan, return, renewal, loss mark or fine written since
 // (read back from the SQLite tables) must name the copy and the reader the screen showed
 // just before the command that wrote it; a character the window did not take is kept for
-// its scan's Enter, which judges it, or is thrown away with a beep, never silently.
+// its scan's Enter, which judges it, or is thrown away with a beep, never silently; any
+// other key the window does not take (on a button, or Esc with nothing to cancel) beeps.
 //
 // The windows are rows of one table (rows()): a window (how it is made and started, its code
 // field, another field, its confirm button, where it shows the record it would post), its
@@ -17,18 +18,22 @@
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
 #include "counting_interaction.h"
+#include "ic_card_desk.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/enter_moves_focus.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -49,6 +54,8 @@ enum class Ev {
     Digit,
     Letter,
     Backspace,
+    Delete,
+    Left, // an arrow
     Space,
     ClickCode, // the mouse on the code field the window waits in
     ClickOther, // the mouse on another field of it (a title, a document number)
@@ -68,8 +75,8 @@ constexpr int kEvents = int(Ev::Tab) + 1;
 const char *evName(Ev e)
 {
     static const char *names[] = { "scanA", "scanB", "scanCard", "digit", "letter", "Backspace",
-        "Space", "clickCode", "clickOther", "clickConfirm", "Enter", "Esc", "Tab", "start",
-        "scanOwnCard", "scanUnknown", "scanQuestion", "answer" };
+        "Delete", "Left", "Space", "clickCode", "clickOther", "clickConfirm", "Enter", "Esc", "Tab",
+        "start", "scanOwnCard", "scanUnknown", "scanQuestion", "answer" };
     return names[int(e)];
 }
 
@@ -143,6 +150,7 @@ struct Row
     QString scanA, scanB, scanCard, ownCard, question;
     QList<Ev> shown, refusal, asking, success;
     bool lends = false; // its copies A and B are on the shelf (else on loan)
+    bool icCard = false; // the reader A's IC card is in the reader
 };
 
 // What the screen shows for each copy and reader after a look-up.
@@ -152,10 +160,14 @@ struct Stock
     QHash<QString, QStringList> readerDetails;
 };
 
-const Window kLending
-    = window<LendingWindow>({ &LendingWindow::lendButton, &LendingWindow::barcodeEdit,
-        &LendingWindow::titleEdit, &LendingWindow::confirmButton, &LendingWindow::barcodeEdit,
-        &LendingWindow::callNumberEdit, &LendingWindow::cardEdit, &LendingWindow::readerNameEdit });
+Members<LendingWindow> lendingCounter(QToolButton *LendingWindow::*start)
+{
+    return { start, &LendingWindow::barcodeEdit, &LendingWindow::titleEdit,
+        &LendingWindow::confirmButton, &LendingWindow::barcodeEdit, &LendingWindow::callNumberEdit,
+        &LendingWindow::cardEdit, &LendingWindow::readerNameEdit };
+}
+const Window kLending = window(lendingCounter(&LendingWindow::lendButton));
+const Window kLendingByIcCard = window(lendingCounter(&LendingWindow::icCardButton));
 template <typename W> Members<W> loanCounter(QToolButton *W::*start, QLineEdit *W::*code)
 {
     return { start, code, &W::titleEdit, &W::confirmButton, &W::barcodeEdit, &W::callNumberEdit,
@@ -165,10 +177,14 @@ const Window kReturnByCopy
     = window(loanCounter(&ReturningWindow::byCopyButton, &ReturningWindow::barcodeEdit));
 const Window kReturnByReader
     = window(loanCounter(&ReturningWindow::byReaderButton, &ReturningWindow::cardEdit));
+const Window kReturnByIcCard
+    = window(loanCounter(&ReturningWindow::icCardButton, &ReturningWindow::cardEdit));
 const Window kRenewByCopy
     = window(loanCounter(&RenewalWindow::byCopyButton, &RenewalWindow::barcodeEdit));
 const Window kRenewByReader
     = window(loanCounter(&RenewalWindow::byReaderButton, &RenewalWindow::cardEdit));
+const Window kRenewByIcCard
+    = window(loanCounter(&RenewalWindow::icCardButton, &RenewalWindow::cardEdit));
 Members<CardLossWindow> cardCounter(QToolButton *CardLossWindow::*start)
 {
     return { start, &CardLossWindow::cardEdit, &CardLossWindow::idDocumentEdit,
@@ -199,6 +215,16 @@ const QList<Row> &rows()
             .refusal = { Start, ScanOwnCard, ScanA, ScanUnknown },
             .success = { Start, ScanOwnCard, ScanA, Enter, Answer },
             .lends = true },
+        { .name = "借书 by IC card",
+            .window = kLendingByIcCard,
+            .scanA = kCopyA,
+            .scanB = kCopyB,
+            .scanCard = kReaderB,
+            .shown = { Start, ScanA },
+            .refusal = { Start, ScanA, ScanUnknown },
+            .success = { Start, ScanA, Enter, Answer },
+            .lends = true,
+            .icCard = true },
         { .name = "还书 by copy",
             .window = kReturnByCopy,
             .scanA = kCopyA,
@@ -220,6 +246,17 @@ const QList<Row> &rows()
             .refusal = { Start, ScanOwnCard, ScanUnknown },
             .asking = { Start, ScanOwnCard, ScanQuestion, Enter },
             .success = { Start, ScanOwnCard, ScanA, Enter, Answer } },
+        { .name = "还书 by IC card",
+            .window = kReturnByIcCard,
+            .scanA = kCopyA,
+            .scanB = kCopyB,
+            .scanCard = kReaderB,
+            .question = kCopyOverdue,
+            .shown = { Start, ScanA },
+            .refusal = { Start, ScanUnknown },
+            .asking = { Start, ScanQuestion, Enter },
+            .success = { Start, ScanA, Enter, Answer },
+            .icCard = true },
         { .name = "续借 by copy",
             .window = kRenewByCopy,
             .scanA = kCopyA,
@@ -237,6 +274,15 @@ const QList<Row> &rows()
             .shown = { Start, ScanOwnCard, ScanA },
             .refusal = { Start, ScanOwnCard, ScanUnknown },
             .success = { Start, ScanOwnCard, ScanA, Enter, Answer } },
+        { .name = "续借 by IC card",
+            .window = kRenewByIcCard,
+            .scanA = kCopyA,
+            .scanB = kCopyB,
+            .scanCard = kReaderB,
+            .shown = { Start, ScanA },
+            .refusal = { Start, ScanUnknown },
+            .success = { Start, ScanA, Enter, Answer },
+            .icCard = true },
         { .name = "挂失",
             .window = kLoss,
             .scanA = kReaderA,
@@ -309,6 +355,17 @@ Stock stock(CirculationFixture &f, bool lends)
     return s;
 }
 
+// The reader A's IC card, prepared as card 5, in the reader the windows read.
+std::unique_ptr<IcCardDesk> issueCard(CirculationFixture &f)
+{
+    auto desk = std::make_unique<IcCardDesk>(f.state(), ReaderTypes::Icbala);
+    IcCardDesk::insertBlankCard();
+    IcCardDesk::prepare(f.db, ReaderTypes::Icbala, 5);
+    execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005' WHERE ZJNO = ?"),
+        { kReaderA });
+    return desk;
+}
+
 // A posting: the copy and the reader of a row written or changed.
 struct Posting
 {
@@ -347,6 +404,7 @@ public:
     Player(const Row &row)
         : m_row(row)
         , m_stock(stock(m_f, row.lends))
+        , m_ic(row.icCard ? issueCard(m_f) : nullptr)
     {
         for (const QString &t : kWritten)
             execSql(m_f.db, QStringLiteral("CREATE TEMP TABLE kept_%1 AS SELECT * FROM %1").arg(t));
@@ -358,6 +416,7 @@ public:
     {
         m_failures.clear();
         m_window.reset(m_row.window.make(m_f));
+        m_alive = m_window.get();
         m_window->resize(800, 600);
         // Nothing is looked at: the offscreen screen is not painted.
         m_window->setUpdatesEnabled(false);
@@ -379,6 +438,8 @@ public:
         m_loop = nullptr;
         if (!m_done)
             m_failures << QStringLiteral("the sequence did not end");
+        if (!m_alive)
+            (void)m_window.release(); // closed by its own 退出, and deleted
         m_window.reset();
         restore();
         return m_failures;
@@ -430,6 +491,17 @@ private:
         return texts.join(QLatin1Char('|'));
     }
 
+    // Which lines and buttons are on: what a command taken may change alone (取消 on an
+    // empty form turns it off).
+    QString controlsOn() const
+    {
+        QString on;
+        for (const QWidget *w : m_window->findChildren<QWidget *>())
+            if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractButton *>(w))
+                on += QLatin1Char(w->isEnabled() ? '1' : '0');
+        return on;
+    }
+
     static QWidget *modal() { return QApplication::activeModalWidget(); }
 
     // Posts written since the last look, each checked against the record shown before the
@@ -464,6 +536,9 @@ private:
 
     void step()
     {
+        // A window closed by its 退出 takes nothing more.
+        if (!m_alive)
+            m_next = int(m_steps.size());
         if (m_next >= m_steps.size()) {
             finish();
             return;
@@ -474,15 +549,24 @@ private:
             m_window->activateWindow();
         m_shownBefore[i] = shown();
         const QString before = looks();
+        const QString onBefore = controlsOn();
         const int beeps = m_ui.beeps;
         const int boxes = m_ui.boxes;
         const bool boxUp = modal();
+        const QWidget *focus = QApplication::focusWidget();
+        const bool inField = focus
+            && (focus->testAttribute(Qt::WA_InputMethodEnabled)
+                || qobject_cast<const QAbstractItemView *>(focus)
+                || qobject_cast<const QTabBar *>(focus));
+        const QHash<QString, Posting> postedBefore = m_posted;
         // The next event comes whether or not this one has ended (a box it raised waits).
         QTimer::singleShot(0, [this] { step(); });
         m_open << i;
         send(m_steps.at(i));
         m_open.removeOne(i);
         check(i);
+        if (!m_alive)
+            return;
         // A character that changed nothing is kept as part of a scan typed on a button, to
         // be judged whole on its Enter: the next other event either judges it (a box) or
         // throws it away with a beep. Never silently.
@@ -495,9 +579,28 @@ private:
             if (!dealt && changed)
                 m_failures << QStringLiteral("%1: what %2 typed was dropped without a beep")
                                   .arg(trace(i), trace(m_kept));
-            if (dealt || changed)
+            // A scan's Enter judges what was kept with it, taken or refused.
+            const bool entered = e == Ev::ScanA || e == Ev::ScanB || e == Ev::ScanCard;
+            if (dealt || changed || entered)
                 m_kept = -1;
         }
+        // Any other key the window would not take (Backspace, Delete, an arrow or Enter on a
+        // button, Esc with nothing to cancel) is heard; a field's or a list's own keys it
+        // has no use for (Backspace in an empty line, Left on the first tab) are its own,
+        // and the Enter that ends characters typed ends their scan, judged with them.
+        const bool afterCharacter = i > 0
+            && (m_steps.at(i - 1) == Ev::Digit || m_steps.at(i - 1) == Ev::Letter
+                || m_steps.at(i - 1) == Ev::Space);
+        const bool operatorKey = e == Ev::Backspace || e == Ev::Delete || e == Ev::Left
+            || (e == Ev::Enter && !afterCharacter) || e == Ev::Esc;
+        if (operatorKey && focus && (!inField || e == Ev::Esc) && !changed
+            && controlsOn() == onBefore && m_ui.beeps == beeps && m_ui.boxes == boxes
+            && m_posted == postedBefore && !boxUp && m_kept < 0)
+            m_failures << QStringLiteral("%1 was not taken and made no sound (the focus on %2)")
+                              .arg(trace(i),
+                                  focus ? QString::fromLatin1(focus->metaObject()->className())
+                                          + QLatin1Char(' ') + focus->objectName()
+                                        : QStringLiteral("nothing"));
         if (character && !changed && m_ui.beeps == beeps && m_ui.boxes == boxes && m_kept < 0) {
             m_kept = i;
             m_keptBeeps = m_ui.beeps;
@@ -584,6 +687,10 @@ private:
             return key(Qt::Key_A, QStringLiteral("a"));
         case Ev::Backspace:
             return key(Qt::Key_Backspace);
+        case Ev::Delete:
+            return key(Qt::Key_Delete);
+        case Ev::Left:
+            return key(Qt::Key_Left);
         case Ev::Space:
             return key(Qt::Key_Space, QStringLiteral(" "));
         case Ev::ClickCode:
@@ -615,9 +722,12 @@ private:
 
     const Row &m_row;
     CirculationFixture m_f;
-    CountingInteraction m_ui;
     Stock m_stock;
+    // Made before the beeps are counted: preparing the card answers its own boxes.
+    std::unique_ptr<IcCardDesk> m_ic;
+    CountingInteraction m_ui;
     std::unique_ptr<QWidget> m_window;
+    QPointer<QWidget> m_alive; // null once the window closed itself
     QHash<QString, Posting> m_posted;
     QList<Ev> m_steps;
     int m_prefix = 0;

@@ -11,6 +11,7 @@
 #include "circulation/renewal_window.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
+#include "ic_card_desk.h"
 #include "platform/icreader/card_reader_calls.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
@@ -27,61 +28,22 @@ using namespace lectora;
 using namespace lectora::test;
 
 namespace {
-const QString kFactory = QStringLiteral("A1B2C3");
-const QString kIssue = QStringLiteral("12345678");
-const QString kKey = QStringLiteral("41872913");
 const QString kReaderCard = QStringLiteral("0000000123");
-constexpr int kPort = 1; // COM2
 
 // A circulation library with a card folder of its own, the reader settings and codes.
-struct IcFixture : CirculationFixture
+struct IcFixture : CirculationFixture, IcCardDesk
 {
-    QTemporaryDir cards;
-
     IcFixture(int readerType = ReaderTypes::Icbala)
+        : IcCardDesk(state(), readerType)
     {
-        qputenv("LECTORA_IC_CARD_DIR", cards.path().toLocal8Bit());
-        setReaderType(readerType);
-        writeIcCardCodes(state().PubDir, { kFactory, kIssue, kKey });
         addType(QStringLiteral("学生"), 2, 5);
         addReader(kReaderCard, QStringLiteral("张三"), QStringLiteral("学生"), workDate);
-    }
-
-    void setReaderType(int type)
-    {
-        IniFile settings(state().settingsFile());
-        settings.writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqcj"), type);
-        settings.writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), kPort);
-    }
-
-    static QString libraryFolder() { return buildDir() + QStringLiteral("/bin"); }
-
-    static QString cardTool(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(builtProgram(QStringLiteral("lectora-iccard")), arguments);
-        process.waitForFinished();
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-    static void insertBlankCard(const QString &code = kFactory)
-    {
-        cardTool({ QStringLiteral("remove"), QStringLiteral("COM2") });
-        cardTool({ QStringLiteral("insert"), QStringLiteral("COM2"), code });
-    }
-    static QString inspect()
-    {
-        return cardTool({ QStringLiteral("inspect"), QStringLiteral("COM2") });
     }
 
     // Prepares the card in the reader as card `number`, with a reader of `type`.
     QStringList prepare(int type, int number, const IcCardCodes &codes = { kFactory, kIssue, kKey })
     {
-        ScriptedInteraction ui;
-        const int handle = OpenReader(kPort, kReaderBaud, type);
-        IcCardPreparation preparation(db, handle, type, codes, [] { return CardWait::Cancelled; });
-        preparation.run(number);
-        CloseReader(kPort, handle, type);
-        return ui.texts();
+        return IcCardDesk::prepare(db, type, number, codes);
     }
 
     QStringList cardNumbers()
