@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDataWidgetMapper>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -107,6 +108,18 @@ public:
             }
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        // The window lost the activation, not the field its focus: the field stays the
+        // window's focus and takes the keys again when the operator comes back. Qt's own
+        // delegate hands the focus to the field's parent here (where the parent is a view,
+        // the view takes it back), which would leave the operator typing into a panel.
+        if (event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:

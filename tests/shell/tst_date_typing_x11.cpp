@@ -303,6 +303,50 @@ private slots:
         QTRY_COMPARE(heldDate(field), kTyped);
     }
 
+    // The operator goes to another window in the middle of a record and comes back: the
+    // field he was typing in has the keyboard again, in every window that edits records.
+    void fieldKeepsTheKeyboardThroughAnotherWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        if (!session->running())
+            return;
+        int windows = 0;
+        walkWindows(m_registry, m_tree->state(), [&](const QString &key, QWidget *window) {
+            if (anyEditing(window)) {
+                QTest::newRow(qPrintable(key)) << key;
+                ++windows;
+            }
+        });
+        QVERIFY(windows > 10);
+    }
+
+    void fieldKeepsTheKeyboardThroughAnotherWindow()
+    {
+        QFETCH(QString, key);
+        ScriptedInteraction ui;
+        answerEverything(ui);
+        const WalkedWindow walked = openForWalk(m_registry, key, m_tree->state(), session);
+        QVERIFY(walked.window);
+        QWidget *window = walked.window.get();
+        QWidget *field = QApplication::focusWidget();
+        QVERIFY(field && field != window && window->isAncestorOf(field));
+        QVERIFY(session->hasKeyboard(field));
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("another program"));
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return session->activeWindow() == other.winId() && other.isActiveWindow(); },
+            20000));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return session->activeWindow() == window->winId() && window->isActiveWindow(); },
+            20000));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QVERIFY(session->hasKeyboard(field));
+    }
+
     // The faults once seen, rerun in every date line an edit window binds to its table.
     void faultRowsInDateLines_data()
     {
