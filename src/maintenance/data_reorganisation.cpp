@@ -66,14 +66,15 @@ public:
                                "WHERE s.tbl = ? COLLATE NOCASE"),
                 { table });
             while (rows.next())
-                m_statistics << Statistic { rows.value(0), rows.value(1), rows.value(2) };
+                m_statistics << Statistic { rows.value(QStringLiteral("idx")),
+                    rows.value(QStringLiteral("stat")), rows.value(QStringLiteral("sql")) };
         }
         if (tableExists(db, QStringLiteral("sqlite_sequence"))) {
             QSqlQuery seq = execSql(db,
                 QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"),
                 { table });
             if (seq.next())
-                m_sequence = seq.value(0);
+                m_sequence = seq.value(QStringLiteral("seq"));
         }
     }
 
