@@ -82,15 +82,9 @@ protected:
                 }
             }
             break;
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::ContextMenu:
-            // The cursor was put somewhere: the next key starts a new run.
-            m_synced = false;
-            break;
         default:
+            if (putsTheCursor(*event))
+                m_synced = false;
             break;
         }
         return false;

@@ -160,17 +160,8 @@ void DatePicker::wheelEvent(QWheelEvent *event)
 
 bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // The cursor was put somewhere: the next key starts a new run.
+    if (putsTheCursor(*event))
         m_synced = false;
-        break;
-    default:
-        break;
-    }
     return QDateEdit::eventFilter(watched, event);
 }
 

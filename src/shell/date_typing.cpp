@@ -1,5 +1,7 @@
 #include "shell/date_typing.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace lectora {
@@ -252,6 +254,20 @@ void DateTyping::Entry::move(Key key)
         break;
     }
     anchor = cursor;
+}
+
+bool putsTheCursor(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace lectora

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QEvent;
+
 namespace lectora {
 
 // A date being typed into a field of ten places, "YYYY-MM-DD": every date field of the
@@ -76,5 +78,9 @@ private:
     Entry m_afresh;
     bool m_inRun = false;
 };
+
+// An event after which the field's cursor may stand anywhere (the focus moved, a click, a
+// context menu's paste): the next key starts a new run.
+bool putsTheCursor(const QEvent &event);
 
 } // namespace lectora
