@@ -143,11 +143,11 @@ private slots:
         QCOMPARE(test::fillDisk(disk), test::FullDisk::Ready);
         result = installTree(options);
         QVERIFY(!result.ok);
+        for (auto it = installed.cbegin(); it != installed.cend(); ++it)
+            QVERIFY2(test::readFile(it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(result.error,
             QStringLiteral("文件“%1”写不进去，磁盘已满。原有的文件保持原样。")
                 .arg(installedProgram));
-        for (auto it = installed.cbegin(); it != installed.cend(); ++it)
-            QVERIFY2(test::readFile(it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(QDir(options.target + QStringLiteral("/BIN")).entryList(QDir::Files),
             QStringList { "lectora" });
         QVERIFY((QFileInfo(installedProgram).permissions() & QFile::ExeOwner) != 0);
