@@ -3,6 +3,7 @@
 #include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
+#include "platform/safe_file.h"
 #include "shell/file_routines.h"
 
 #include <QDir>
@@ -40,11 +41,7 @@ qint64 sizeValue(const QString &text)
 void syncFolder(const QString &folder)
 {
     // The new names must reach the disk too, before the operator takes it out.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    flushFolder(folder);
 }
 
 QString inFolder(const QString &folder, const QString &name)
@@ -259,13 +256,9 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
 }
 
 namespace {
-// A file of a volume is written under another name and renamed once whole and on the
-// disk: a backup broken off while it writes leaves no file a restore could take for
-// one of the set's.
-QString partialName(const QString &target)
-{
-    return target + QStringLiteral(".part");
-}
+// A file of a volume is written under another name (partialName()) and renamed once
+// whole and on the disk: a backup broken off while it writes leaves no file a restore
+// could take for one of the set's.
 
 // The set's file that a file being written (partial, staged) stands for. A failure names
 // it: the operator chose it and sees it on the disk; the names a file has while it is
@@ -338,56 +331,29 @@ void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const 
 }
 
 namespace {
-void removeFile(const QString &path)
+// The steps of backup_volume_files.h, a failure thrown naming the set's file.
+void settled(int error, const QString &failed)
 {
-    if (!path.isEmpty() && !QFile::remove(path) && QFileInfo::exists(path))
-        throw BackupError { QStringLiteral("%1: 不能删除").arg(path) };
+    if (error)
+        throw BackupError { fileFailureText(setFileOf(failed), error, true) };
 }
 
-// Every file of `folder` named `name` in any case but exactly `name` itself.
-void removeOtherCases(const QString &folder, const QString &name)
-{
-    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        if (entry.fileName() != name && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
-            removeFile(entry.filePath());
-}
-
-// Puts a whole staged volume in place of the old one: the old files of other cases go,
-// then the slice and the manifest are each renamed over their old files. Broken off at
-// any step, the staged manifest still names the whole new volume (volumeFiles()).
 void putStagedVolumeInPlace(const QString &folder, int volume)
 {
-    const QString manifest = manifestFileName(volume);
-    const QString slice = sliceFileName(volume);
-    removeOtherCases(folder, manifest);
-    removeOtherCases(folder, slice);
-    syncFolder(folder);
-    if (const QString staged = findFileCaseBlind(folder, stagedName(slice)); !staged.isEmpty()) {
-        renameWhole(staged, inFolder(folder, slice));
-        syncFolder(folder);
-    }
-    renameWhole(findFileCaseBlind(folder, stagedName(manifest)), inFolder(folder, manifest));
-    syncFolder(folder);
+    QString failed;
+    settled(lectora::putStagedVolumeInPlace(folder, volume, &failed), failed);
 }
 
-// The staged files of a volume that was never whole, and the parts of files being written.
 void removeUnfinishedStaging(const QString &folder, int volume)
 {
-    for (const QString &name :
-        { stagedName(sliceFileName(volume)), partialName(stagedName(sliceFileName(volume))),
-            partialName(stagedName(manifestFileName(volume))),
-            partialName(manifestFileName(volume)), partialName(sliceFileName(volume)) })
-        removeFile(findFileCaseBlind(folder, name));
-    syncFolder(folder);
+    QString failed;
+    settled(lectora::removeUnfinishedStaging(folder, volume, &failed), failed);
 }
 
-// A backup into this folder broken off earlier: a whole staged volume is put in place
-// (it is the newest whole set there), anything less is taken away.
 void settleVolume(const QString &folder, int volume)
 {
-    if (!findFileCaseBlind(folder, stagedName(manifestFileName(volume))).isEmpty())
-        putStagedVolumeInPlace(folder, volume);
-    removeUnfinishedStaging(folder, volume);
+    QString failed;
+    settled(lectora::settleVolume(folder, volume, &failed), failed);
 }
 
 // A volume from its first file to its last, written beside the volume of the same number
@@ -409,7 +375,10 @@ public:
             return;
         try {
             removeUnfinishedStaging(m_folder, m_volume);
-            removeFile(findFileCaseBlind(m_folder, stagedName(manifestFileName(m_volume))));
+            if (const QString staged
+                = findFileCaseBlind(m_folder, stagedName(manifestFileName(m_volume)));
+                !staged.isEmpty())
+                QFile::remove(staged);
         } catch (const BackupError &) {
             // The failure that broke the volume off is the one the caller hears of.
         }

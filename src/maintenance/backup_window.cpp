@@ -56,7 +56,8 @@ void checkWorkFolder(const WorkFolder &work, const QString &tempDir)
 {
     if (work.path().isEmpty())
         throw OperatorError(QStringLiteral("不能在临时文件夹\"%1\"中建立工作文件夹。")
-                                .arg(QDir::toNativeSeparators(tempDir)));
+                                .arg(QDir::toNativeSeparators(tempDir))
+            + (work.failure().isEmpty() ? QString() : QLatin1Char('\n') + work.failure()));
 }
 
 QLineEdit *infoBox(QWidget *parent, const QString &name)

@@ -6,9 +6,11 @@
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/engine_setting.h"
+#include "platform/file_failure.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
 #include "platform/operator_error.h"
+#include "platform/safe_file.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "platform/transaction.h"
@@ -23,6 +25,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lectora::maintenance {
 
@@ -273,10 +276,13 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
         throw OperatorError(QStringLiteral("不能建立安全副本 %1。").arg(fresh));
     // Page by page: no table or index of the library is built again for the copy.
     copyDatabasePages(db, fresh);
-    QFile::remove(safetyCopy);
-    if (!QFile::rename(fresh, safetyCopy))
+    // Renamed over the old copy in one step: there is a whole safety copy at every moment.
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(safetyCopy).constData())
+        != 0)
         throw OperatorError(
             QStringLiteral("安全副本 %1 不能保存，新的副本留在 %2。").arg(safetyCopy, fresh));
+    if (const int error = flushFolder(QFileInfo(safetyCopy).absolutePath()))
+        throw OperatorError(fileFailureText(safetyCopy, error, true));
 }
 
 namespace {

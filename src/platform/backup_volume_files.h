@@ -11,6 +11,8 @@ namespace lectora {
 QString manifestFileName(int volume); // "disk" + n
 QString sliceFileName(int volume); // "TRBACK" + n + ".TSB"
 QString stagedName(const QString &name);
+// The name a file of a volume has while its bytes are written (".part").
+QString partialName(const QString &name);
 // The regular file of `folder` named `name` in any case; empty when there is none (a pipe,
 // a device or a folder of that name is none).
 QString findFileCaseBlind(const QString &folder, const QString &name);
@@ -28,5 +30,20 @@ VolumeFiles volumeFiles(const QString &folder, int volume);
 
 // The highest volume number a set's file in `folder` carries (0 when there is none).
 int highestVolumeIn(const QString &folder);
+
+// The steps below answer 0 or the system's error number, `failed` set to the file whose
+// removal or renaming failed; every name given or taken is flushed to the disk.
+
+// Puts a whole staged volume in place of the old one: the old files of other cases go,
+// then the slice and the manifest are each renamed over their old files. Broken off at
+// any step, the staged manifest still names the whole new volume (volumeFiles()).
+int putStagedVolumeInPlace(const QString &folder, int volume, QString *failed);
+// Removes the staged files of a volume that was never whole, and the parts of files
+// being written.
+int removeUnfinishedStaging(const QString &folder, int volume, QString *failed);
+// A backup into this folder broken off earlier: a whole staged volume is put in place
+// (it is the newest whole set there), anything less is taken away, so that the files
+// under their own names are one volume.
+int settleVolume(const QString &folder, int volume, QString *failed);
 
 } // namespace lectora

@@ -1,5 +1,6 @@
 #include "platform/safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -81,17 +83,40 @@ int refusalOfExisting(const QByteArray &path, struct stat *old, bool *exists)
     return 0;
 }
 
-// Flushes the folder holding `path`, so that a name just given survives a power cut. A
-// file system that cannot flush a folder has nothing to flush.
+// Flushes the folder holding `path`, so that a name just given survives a power cut.
 int flushFolderOf(const QByteArray &path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return flushFolder(QFileInfo(QFile::decodeName(path)).absolutePath());
+}
+
+// The mark of a temporary file of the whole-file writer: "<its file's name>.unfinished-"
+// and eight letters or digits. Nothing else is ever taken for one.
+const QLatin1String kUnfinishedMark(".unfinished-");
+constexpr int kUnfinishedTail = 8;
+
+QByteArray unfinishedName(const QByteArray &target)
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QByteArray name = target + QByteArray(kUnfinishedMark.data(), kUnfinishedMark.size());
+    for (int i = 0; i < kUnfinishedTail; ++i)
+        name += digits[QRandomGenerator::global()->bounded(36)];
+    return name;
+}
+
+// Removes the temporary `path` when no running writer holds it.
+void removeIfLeftOver(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return 0;
-    const int error = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+        return;
+    struct stat opened = {};
+    struct stat named = {};
+    // Held, or on a file system that cannot say: it stays.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(path.constData(), &named) == 0 && named.st_ino == opened.st_ino
+        && named.st_dev == opened.st_dev)
+        ::unlink(path.constData());
     ::close(fd);
-    return error;
 }
 
 // Why a writer that reported nothing left a file that is not whole: a disk without room
@@ -183,12 +208,35 @@ int WholeFileWriter::open()
     bool exists = false;
     if ((m_error = refusalOfExisting(m_target, &old, &exists)))
         return m_error;
+    // What an earlier writer of this file left when it was killed goes first.
+    removeUnfinishedFiles(QFileInfo(QFile::decodeName(m_target)).absolutePath(),
+        QFileInfo(QFile::decodeName(m_target)).fileName());
     for (int attempt = 0; m_fd < 0; ++attempt) {
-        m_temporary
-            = m_target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        m_temporary = unfinishedName(m_target);
         m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && (errno != EEXIST || attempt > 100))
             return m_error = errno;
+        if (m_fd < 0)
+            continue;
+        // Held as long as the temporary is this writer's: one that no writer holds is
+        // a leftover. Taken by a descriptor of its own, kept across the rename, so that
+        // closing the written one leaves no moment without it.
+        m_lockFd = ::open(m_temporary.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lockFd < 0) {
+            const int error = errno;
+            ::close(std::exchange(m_fd, -1));
+            ::unlink(m_temporary.constData());
+            return m_error = error;
+        }
+        if (::flock(m_lockFd, LOCK_EX) == 0) {
+            // A cleaner may have taken it for a leftover in the moment before it was held.
+            struct stat held = {};
+            if (::fstat(m_lockFd, &held) == 0 && held.st_nlink == 0) {
+                ::close(std::exchange(m_fd, -1));
+                ::close(std::exchange(m_lockFd, -1));
+            }
+        }
+        // A file system that locks nothing: no cleaner takes a temporary there either.
     }
     m_open = true;
     if (m_permissions) {
@@ -270,6 +318,7 @@ int WholeFileWriter::commit(const std::function<bool(const QString &)> &whole)
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         return failed(errno);
     m_open = false;
+    ::close(std::exchange(m_lockFd, -1));
     return m_error = flushFolderOf(m_target);
 }
 
@@ -281,6 +330,8 @@ void WholeFileWriter::cancel()
         ::close(std::exchange(m_fd, -1));
     if (m_open)
         ::unlink(m_temporary.constData());
+    if (m_lockFd >= 0)
+        ::close(std::exchange(m_lockFd, -1));
     m_open = false;
 }
 
@@ -302,13 +353,29 @@ int AppendingFile::open()
     struct stat old = {};
     if (const int refused = refusalOfExisting(path, &old, &m_existed))
         return refused;
-    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // A file this run makes is made by this very call (it was not there a moment ago);
+    // only such a file is ever removed again.
+    m_fd = ::open(path.constData(),
+        O_WRONLY | O_APPEND | O_CLOEXEC | (m_existed ? 0 : O_CREAT | O_EXCL), 0666);
+    if (m_fd < 0 && errno == EEXIST) {
+        // Made by another in the moment since it was looked at: extended as one that was.
+        if (const int refused = refusalOfExisting(path, &old, &m_existed))
+            return refused;
+        m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
     if (m_fd < 0)
         return errno;
     struct stat opened = {};
-    if (::fstat(m_fd, &opened) != 0)
-        return errno;
+    if (::fstat(m_fd, &opened) != 0) {
+        // Its length unknown, the file is left as it was: what it held is the operator's.
+        const int error = errno;
+        ::close(std::exchange(m_fd, -1));
+        if (!m_existed)
+            ::unlink(path.constData());
+        return error;
+    }
     m_oldLength = opened.st_size;
+    m_lengthRead = true;
     return 0;
 }
 
@@ -344,10 +411,48 @@ int AppendingFile::takeBack()
         m_added = 0;
         return flushFolderOf(path);
     }
+    if (!m_lengthRead)
+        return EBADF;
     if (::ftruncate(m_fd, m_oldLength) != 0 || ::fsync(m_fd) != 0)
         return errno;
     m_added = 0;
     return 0;
+}
+
+int flushFolder(const QString &folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A file system that cannot flush a folder has nothing to flush.
+    if (fd < 0)
+        return 0;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+bool isUnfinishedName(const QString &name, const QString &fileName)
+{
+    const qsizetype mark = name.size() - kUnfinishedTail - kUnfinishedMark.size();
+    if (mark <= 0 || QStringView(name).mid(mark, kUnfinishedMark.size()) != kUnfinishedMark
+        || (!fileName.isEmpty() && QStringView(name).left(mark) != fileName))
+        return false;
+    for (const QChar c : QStringView(name).right(kUnfinishedTail))
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z'))
+            return false;
+    return true;
+}
+
+void removeUnfinishedFiles(const QString &folder, const QString &fileName)
+{
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    // Matched by the exact form below; a file's name may hold what a pattern would read.
+    const QStringList filter { QStringLiteral("*") + kUnfinishedMark + u'*' };
+    for (const QString &name : dir.entryList(filter, QDir::Files | QDir::Hidden | QDir::System))
+        if (isUnfinishedName(name, fileName))
+            removeIfLeftOver(QFile::encodeName(dir.filePath(name)));
 }
 
 bool replaceFileContents(

@@ -15,7 +15,9 @@ namespace lectora {
 // it, every write is checked, the temporary is flushed to the disk and checked whole, and
 // only then does it take the old file's name, the folder flushed after it. Until then, and
 // whenever a step fails, the old file stays as it was, byte for byte. A file whose
-// permissions let nobody write it is read-only and is not replaced, by any account.
+// permissions let nobody write it is read-only and is not replaced, by any account. The
+// temporary is named as unfinished (isUnfinishedName()): one a killed writer left goes at
+// the next write of its file.
 //
 // Errors are the system's error numbers (ENOSPC for a full disk, EROFS for a read-only
 // disk, EPERM for a read-only file, EACCES for no right to it or its folder), which
@@ -61,6 +63,8 @@ private:
     QByteArray m_target;
     QByteArray m_temporary;
     int m_fd = -1;
+    // Holds the temporary while it is this writer's (removeUnfinishedFiles()).
+    int m_lockFd = -1;
     int m_error = 0;
     bool m_open = false;
     // Bytes written through this writer, which the file on the disk must hold.
@@ -104,9 +108,23 @@ private:
     int m_fd = -1;
     bool m_existed = false;
     bool m_done = false;
+    // The length read when the file was opened: nothing is cut without it.
+    bool m_lengthRead = false;
     qint64 m_oldLength = 0;
     qint64 m_added = 0;
 };
+
+// The temporary files of WholeFileWriter are named "<file>.unfinished-" and eight small
+// letters or digits. True when `name` is one (of the file `fileName`, when not empty).
+bool isUnfinishedName(const QString &name, const QString &fileName = {});
+// Removes from `folder` the temporary files of WholeFileWriter (of the file `fileName`
+// only, when not empty) that no running writer holds: those a killed writer left. Only
+// names of that exact form are touched; one a file system cannot lock stays.
+void removeUnfinishedFiles(const QString &folder, const QString &fileName = {});
+
+// Flushes `folder` to the disk, so that the names just given or taken in it survive a
+// power cut; 0 or the error number (none for a file system that cannot flush a folder).
+int flushFolder(const QString &folder);
 
 // Writes a whole file through WholeFileWriter in one step; 0 or the error number (left in
 // errno too by the bool form).

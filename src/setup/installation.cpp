@@ -51,10 +51,29 @@ QString randomPassword()
     return result;
 }
 
-bool copyFileReplacing(const QString &from, const QString &to)
+// Copies `from` over `to` with `permissions`: the copy is written whole beside the old
+// file and takes its name only once it is on the disk, so a disk that runs full keeps the
+// old file (the installed program) as it was. Empty, or what failed, naming the file.
+QString copyFileReplacing(
+    const QString &from, const QString &to, QFileDevice::Permissions permissions)
 {
-    QFile::remove(to);
-    return QFile::copy(from, to);
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return fileFailureText(source, false, errno);
+    WholeFileWriter copy(to, permissions);
+    int error = copy.open();
+    for (QByteArray piece; !error && !(piece = source.read(1 << 20)).isEmpty();)
+        error = copy.write(piece);
+    if (!error && source.error() != QFileDevice::NoError)
+        return fileFailureText(source, false, errno);
+    if (!error)
+        error = copy.commit();
+    if (!error)
+        return {};
+    QString text = fileFailureText(to, error, true);
+    if (QFileInfo::exists(to))
+        text += QStringLiteral("原有的文件保持原样。");
+    return text;
 }
 
 // The sample picture of the photo folder: a head and shoulders in grey on a light ground,
@@ -298,13 +317,14 @@ private:
             m_options.progress(item, m_done, m_total);
         ++m_done;
     }
-    bool installFile(
+    // Empty when installed, else why not.
+    QString installFile(
         const QString &source, const QString &target, QFileDevice::Permissions permissions)
     {
-        if (!copyFileReplacing(source, target) || !QFile::setPermissions(target, permissions))
-            return false;
+        if (QString failed = copyFileReplacing(source, target, permissions); !failed.isEmpty())
+            return failed;
         m_log.record(InstallLog::Kind::File, target);
-        return true;
+        return {};
     }
     QString dir(const char *name) const { return m_dirs.value(QLatin1String(name)); }
     QString pubDir() const { return dir("syspub"); }
@@ -358,16 +378,16 @@ QString TreeInstallation::installPrograms()
 {
     for (const QString &name : m_programs) {
         step(name);
-        if (!installFile(m_from.filePath(name), dir("BIN") + name,
-                QFile::permissions(m_from.filePath(name))))
-            return fileFailureText(dir("BIN") + name, errno, true);
+        if (QString failed = installFile(m_from.filePath(name), dir("BIN") + name,
+                QFile::permissions(m_from.filePath(name)));
+            !failed.isEmpty())
+            return failed;
     }
     step(QStringLiteral("uninstall"));
-    if (!m_options.setupProgram.isEmpty()
-        && !installFile(m_options.setupProgram, dir("Uninstall") + QStringLiteral("uninstall"),
-            QFile::permissions(m_options.setupProgram)))
-        return fileFailureText(dir("Uninstall") + QStringLiteral("uninstall"), errno, true);
-    return {};
+    if (m_options.setupProgram.isEmpty())
+        return {};
+    return installFile(m_options.setupProgram, dir("Uninstall") + QStringLiteral("uninstall"),
+        QFile::permissions(m_options.setupProgram));
 }
 
 QString TreeInstallation::installHelpPages()
@@ -375,9 +395,10 @@ QString TreeInstallation::installHelpPages()
     for (const QString &source : m_helpPages) {
         const QString name = QFileInfo(source).fileName();
         step(name);
-        if (!installFile(source, dir("help") + name,
-                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
-            return fileFailureText(dir("help") + name, errno, true);
+        if (QString failed = installFile(source, dir("help") + name,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            !failed.isEmpty())
+            return failed;
     }
     return {};
 }

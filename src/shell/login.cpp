@@ -8,6 +8,7 @@
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "work_folder.h"
@@ -46,6 +47,10 @@ bool takeLock(const AppState &state, TDtsgData &data, LoginPreparation &result)
         // No other run of this tree can be showing an export now, nor be in
         // the middle of a restore.
         removeGridExports(state.TempDir);
+        // What a write killed halfway left in the folders the program writes its own
+        // files and exports to; a file another run is writing is held, and stays.
+        for (const QString &folder : { state.TempDir, state.PubDir, state.DataDir })
+            removeUnfinishedFiles(folder);
         for (const QString &text : removeLeftoverWorkFolders(state.TempDir, data.tsg()))
             result.notices << LoginNotice { text, MessageIcon::Information };
         removeLeftoverSafetyCopies(state.DataDir);

@@ -52,6 +52,19 @@ const QString kSetManifest = QStringLiteral("manifest");
 // The library's mark of the last restore that went in.
 const QString kRestoreMark = QStringLiteral("last_restore");
 
+// Writes the note `file` whole, on the disk before it is taken as written, with the
+// library's mode; 0 or the error number.
+int writeNote(const QString &file, const QByteArray &bytes)
+{
+    WholeFileWriter note(file);
+    int error = note.open();
+    if (!error) {
+        giveLibraryMode(note.handle(), file);
+        error = note.write(bytes);
+    }
+    return error ? error : note.commit();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -69,6 +82,13 @@ QString backupTargetState(const QString &workFolder)
     if (folder.isEmpty() || manifest.isEmpty())
         return QStringLiteral("这次备份没有写成，请重新备份。");
     const QString shown = QDir::toNativeSeparators(folder);
+    // A volume whose new files were whole but not yet all under their names is put in
+    // place now, as the backup would have; one a disk will not let change stays, and is
+    // read as the restore reads it.
+    for (int volume = 1; volume <= highestVolumeIn(folder); ++volume) {
+        QString failed;
+        settleVolume(folder, volume, &failed);
+    }
     QList<int> ours;
     qint64 written = 0;
     bool another = false;
@@ -159,14 +179,23 @@ WorkFolder::WorkFolder(const QString &tempDir, WorkTask task)
                 ::close(lock.fd);
             continue;
         }
+        m_began = Clock::current().nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // The note is on the disk, and the folder's name in the temp folder, before the
+        // task begins: a run killed or cut off from now on is told at the next start.
+        const QString note = QDir(path).filePath(kTaskNote);
+        int error = writeNote(note,
+            (QLatin1String(task == WorkTask::Backup ? "backup" : "restore") + '\n' + m_began + '\n')
+                .toUtf8());
+        if (!error)
+            error = flushFolder(tempDir);
+        if (error) {
+            m_failure = fileFailureText(note, error, true);
+            QDir(path).removeRecursively();
+            ::close(lock.fd);
+            return;
+        }
         m_fd = lock.fd;
         m_path = path + QLatin1Char('/');
-        m_began = Clock::current().nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QFile note(m_path + kTaskNote);
-        if (openLibraryFile(note, QIODevice::WriteOnly))
-            note.write((QLatin1String(task == WorkTask::Backup ? "backup" : "restore") + '\n'
-                + m_began + '\n')
-                           .toUtf8());
     }
 }
 
@@ -195,7 +224,7 @@ void WorkFolder::noteBackupTarget(
         { m_path + kTargetNote, (folder + QLatin1Char('\n') + QString::number(compSize)).toUtf8() }
     };
     for (const auto &[file, bytes] : notes)
-        if (const int error = replaceFileContentsOrError(file, bytes); error != 0)
+        if (const int error = writeNote(file, bytes); error != 0)
             throw OperatorError(fileFailureText(file, error, true));
 }
 

@@ -21,7 +21,8 @@ class WorkFolder
 {
 public:
     // Removes the leftovers of earlier runs first. path() is empty when the folder could
-    // not be made.
+    // not be made, or its note (what the next start tells of a killed run) not written
+    // to the disk.
     WorkFolder(const QString &tempDir, WorkTask task);
     ~WorkFolder();
     WorkFolder(const WorkFolder &) = delete;
@@ -29,6 +30,8 @@ public:
 
     // With a trailing "/".
     QString path() const { return m_path; }
+    // Why the folder could not be made ready, when its note could not be written.
+    QString failure() const { return m_failure; }
     // The task has done what it changes: a kill from now on leaves nothing to tell.
     void finished();
 
@@ -43,6 +46,7 @@ public:
 
 private:
     QString m_path;
+    QString m_failure;
     QString m_began;
     int m_fd = -1;
 };

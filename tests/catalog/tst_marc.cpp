@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "platform/sql_query.h"
 
+#include "failing_fstat.h"
 #include "file_bytes.h"
 #include "outside_text.h"
 #include "test_tree.h"
@@ -202,6 +203,7 @@ private slots:
     void importDecidesEncodingOnTheWholeFile_data();
     void importDecidesEncodingOnTheWholeFile();
     void exportNamesCharactersOutsideGbk();
+    void exportKeepsAFileWhoseLengthCannotBeRead();
 };
 
 void TestMarc::writerIsReadByYaz_data()
@@ -1044,6 +1046,44 @@ void TestMarc::exportNamesCharactersOutsideGbk()
         (QStringList { "笑😀脸", "𠀀字", "平常" }));
     QCOMPARE(stringColumn(db, "SELECT HDFS FROM TSG_TSGC ORDER BY Mey"),
         (QStringList { "12.5", "", "3" }));
+}
+
+// An earlier export, and the log of earlier imports, that the system would not give the
+// length of once opened: the export and the log are refused naming the file, and the file
+// keeps every byte it had.
+void TestMarc::exportKeepsAFileWhoseLengthCannotBeRead()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    FixedClock clock(kNowUtc);
+    QSqlDatabase db = tree.db();
+    execSql(db, "DELETE FROM TSG_TSGC");
+    execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE) VALUES ('RK1', '书名')");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.mrc");
+    QCOMPARE(exportCatalogRecords(db, file, {}, clock).written, 1);
+    const QByteArray earlier = readFile(file);
+    const QString log = appendMarcLog(dir.path(), { "第一次导入" }, clock);
+    const QByteArray earlierLog = readFile(log);
+    QVERIFY(!earlier.isEmpty() && !earlierLog.isEmpty());
+
+    const int status = runWithFailingFstat([&] {
+        int refused = 0;
+        for (const auto &write : std::initializer_list<std::function<void()>> {
+                 [&] { exportCatalogRecords(db, file, {}, clock); },
+                 [&] { appendMarcLog(dir.path(), { "第二次导入" }, clock); } }) {
+            try {
+                write();
+            } catch (const MarcFileError &error) {
+                if (error.text().contains(refused == 0 ? file : log))
+                    ++refused;
+            }
+        }
+        return refused == 2 ? 0 : 1;
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(file), earlier);
+    QCOMPARE(readFile(log), earlierLog);
 }
 
 QTEST_GUILESS_MAIN(TestMarc)

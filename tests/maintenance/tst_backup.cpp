@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1052,6 +1053,48 @@ private slots:
             QCOMPARE(error.text(), QStringLiteral("不能建立安全副本 %1.new。").arg(copy));
         }
         QCOMPARE(readFile(copy), QByteArray("the last good copy"));
+    }
+
+    // A new safety copy takes the old one's name in one step: watched in its folder, the
+    // name is never removed, so a run killed at any moment leaves a whole copy, which the
+    // engine's own tool reads whole.
+    void safetyCopyIsNeverMissing()
+    {
+        LECTORA_REQUIRE_TOOLS("sqlite3");
+        TestTree tree;
+        tree.openAsSuperUser();
+        const QString copy = BackupWindow::safetyCopyFile(tree.state().DataDir);
+        keepSafetyCopy(tree.db(), copy);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(copy).absolutePath()),
+                    IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)
+            >= 0);
+        execSql(tree.db(), "CREATE TABLE copy_check (mark TEXT)");
+        execSql(tree.db(), "INSERT INTO copy_check VALUES ('SECONDCOPY')");
+        keepSafetyCopy(tree.db(), copy);
+        QStringList events;
+        alignas(struct inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(at);
+                events << QStringLiteral("%1 %2")
+                              .arg(event->mask & IN_DELETE        ? "removed"
+                                      : event->mask & IN_MOVED_TO ? "named"
+                                                                  : "renamed")
+                              .arg(QString::fromUtf8(event->name));
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        const QString name = QFileInfo(copy).fileName();
+        QVERIFY2(events.contains(QStringLiteral("named ") + name), qPrintable(events.join('\n')));
+        QVERIFY2(
+            !events.contains(QStringLiteral("removed ") + name), qPrintable(events.join('\n')));
+        QProcess sqlite;
+        sqlite.start(outsideTool(QStringLiteral("sqlite3")),
+            { copy, "PRAGMA integrity_check; SELECT mark FROM copy_check;" });
+        QVERIFY(sqlite.waitForFinished(30000));
+        QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("ok\nSECONDCOPY\n"));
     }
 
     // A temporary folder on a nearly full disk: one message names the folder and the room

@@ -12,6 +12,7 @@
 #include "shell/file_routines.h"
 #include "shell/login.h"
 #include "test_tree.h"
+#include "traced_child.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,105 +35,6 @@ using namespace lectora::maintenance;
 namespace {
 
 const QString kChildVariable = QStringLiteral("LECTORA_TASK_CHILD");
-
-// Runs this test program as a child doing `task` (its lines in kChildVariable) under
-// strace, killed at the `killAt`-th call of `syscall` (none when 0). Returns the child's
-// exit code, 128 + 9 when it was killed, -1 when it did not end.
-int runChild(const QStringList &task, const QString &syscall, int killAt)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildVariable, task.join('\n'));
-    // A leak check cannot run in a traced process; the sanitized build's own run of
-    // this test looks for leaks in the parent.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-    child.setProcessEnvironment(env);
-    QStringList arguments { "-f", "-qq", "-o", "/dev/null" };
-    if (killAt > 0)
-        arguments << "-e" << QStringLiteral("trace=%1").arg(syscall) << "-e"
-                  << QStringLiteral("inject=%1:signal=KILL:when=%2").arg(syscall).arg(killAt);
-    child.start(lectora::test::outsideTool(QStringLiteral("strace")),
-        arguments << QCoreApplication::applicationFilePath());
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        return -1;
-    }
-    // strace ends as its child did: killed, it kills itself with the same signal.
-    return child.exitStatus() == QProcess::CrashExit ? 128 + SIGKILL : child.exitCode();
-}
-
-// Runs this test program as a child doing `task` under strace, which writes to `trace`
-// every call in `calls` the child makes, each descriptor shown with its file's path.
-// Returns the child's exit code, -1 when it did not end.
-int traceChild(const QStringList &task, const QString &calls, const QString &trace)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildVariable, task.join('\n'));
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-    child.setProcessEnvironment(env);
-    child.start(lectora::test::outsideTool(QStringLiteral("strace")),
-        { "-f", "-qq", "-y", "-o", trace, "-e", QStringLiteral("trace=%1").arg(calls),
-            QCoreApplication::applicationFilePath() });
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        return -1;
-    }
-    return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
-}
-
-// What a trace shows of the files in `folder`: each file's bytes reach the disk (fsync)
-// after its last write and before it takes a name of the set, and each name given is
-// followed by a flush of the folder. The faults found, one a line.
-QStringList unsyncedRenames(const QString &trace, const QString &folder)
-{
-    QFile file(trace);
-    if (!file.open(QIODevice::ReadOnly))
-        return { QStringLiteral("no trace") };
-    static const QRegularExpression call(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)"));
-    static const QRegularExpression descriptor(QStringLiteral("^-?\\d+<([^>]*)>"));
-    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
-    const QString prefix = folder + QLatin1Char('/');
-    QSet<QString> synced; // files whose last write is on the disk
-    QStringList unflushed; // names given since the folder was last flushed
-    QStringList faults;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QRegularExpressionMatch m = call.match(QString::fromUtf8(raw));
-        if (!m.hasMatch())
-            continue;
-        const QString name = m.captured(1);
-        const QString args = m.captured(2);
-        if (name.startsWith(QLatin1String("rename"))) {
-            QStringList paths;
-            for (auto it = quoted.globalMatch(args); it.hasNext();)
-                paths << it.next().captured(1);
-            if (paths.size() != 2 || !paths.at(1).startsWith(prefix))
-                continue;
-            if (!synced.contains(paths.at(0)))
-                faults << QStringLiteral("%1 renamed to %2 before its bytes were synced")
-                              .arg(paths.at(0), paths.at(1));
-            synced.remove(paths.at(0));
-            synced.insert(paths.at(1));
-            unflushed << paths.at(1);
-            continue;
-        }
-        const QString path = descriptor.match(args).captured(1);
-        if (path == folder
-            && (name == QLatin1String("fsync") || name == QLatin1String("fdatasync")))
-            unflushed.clear();
-        else if (!path.startsWith(prefix))
-            continue;
-        else if (name == QLatin1String("fsync") || name == QLatin1String("fdatasync"))
-            synced.insert(path);
-        else
-            synced.remove(path); // written again
-    }
-    for (const QString &name : std::as_const(unflushed))
-        faults << QStringLiteral("%1 named, the folder never flushed after it").arg(name);
-    return faults;
-}
 
 // The syscalls the program and its engine sync files with.
 const QStringList kSyncCalls { QStringLiteral("fsync"), QStringLiteral("fdatasync") };
@@ -173,7 +75,7 @@ private slots:
         QString target = roomy.path();
         auto backUp = [&](const QString &syscall, int killAtSync) {
             tree.data().closeDatabases();
-            const int status = runChild(
+            const int status = runChild(kChildVariable,
                 { "backup", tree.programDir(), target, target == small.path() ? "small" : "" },
                 syscall, killAtSync);
             tree.openAsSuperUser();
@@ -239,7 +141,12 @@ private slots:
         bool killedWhole = false;
         // The program syncs each file of the set with fsync; the engine's own syncs of the
         // table files it gathers first change nothing in the folder.
-        for (const QString &syscall : { QStringLiteral("fsync") }) {
+        // A kill at a rename may come between the new slice's and the new manifest's.
+        bool halfSwapped = false;
+        for (const QString &syscall : { QStringLiteral("fsync"), QStringLiteral("rename") }) {
+            // Once a backup has noted its task, every later kill is told, until its set is
+            // written.
+            bool noted = false;
             for (int killAt = 1; killAt < 400; ++killAt) {
                 const QString run = QStringLiteral("RUN-%1-%2").arg(syscall).arg(killAt);
                 execSql(tree.db(),
@@ -262,11 +169,23 @@ private slots:
                 QCOMPARE(status, 128 + SIGKILL);
                 ++kills;
                 killedWhole = killedWhole || written;
+                halfSwapped = halfSwapped
+                    || QDir(target).entryList(QDir::Files, QDir::Name)
+                        == QStringList({ "TRBACK1.TSB", "disk1", "disk1.new" });
                 const LoginPreparation login
                     = PrepareLogin(tree.state(), tree.data(), tree.programDir());
                 // Told once, when the backup had begun (a kill while the library was being
                 // opened comes before it), as the folder holds the sets.
                 QVERIFY(login.notices.size() <= 1);
+                QVERIFY2(login.notices.size() == 1 || !noted || written, qPrintable(where));
+                noted = noted || !login.notices.isEmpty();
+                // The start finished what the backup left: the files under their own names
+                // are the one set the folder held, nothing of the backup beside them.
+                QVERIFY2(QDir(target).entryList(QDir::Files, QDir::Name)
+                        == QStringList({ "TRBACK1.TSB", "disk1" }),
+                    qPrintable(
+                        where + ": " + QDir(target).entryList(QDir::Files, QDir::Name).join(' ')));
+                QVERIFY2(restored() == now, qPrintable(where));
                 for (const LoginNotice &notice : login.notices) {
                     const QString began = QStringLiteral("^上次的数据备份（") + kBegan
                         + QStringLiteral("没有做完，程序就中断了：");
@@ -289,6 +208,7 @@ private slots:
             }
         }
         QVERIFY(told > 0);
+        QCOMPARE(halfSwapped, !smallDisk);
         // On the small disk the set is never written: the kills come while the tables are
         // gathered, before the disk is asked for.
         QVERIFY2(kills > (smallDisk ? 0 : 3),
@@ -318,7 +238,7 @@ private slots:
         // Twice: into an empty folder, then over the set it holds.
         for (int run = 1; run <= 2; ++run) {
             const QString trace = traces.filePath(QStringLiteral("trace%1").arg(run));
-            QCOMPARE(traceChild({ "backup", tree.programDir(), target.path(), "" },
+            QCOMPARE(traceChild(kChildVariable, { "backup", tree.programDir(), target.path(), "" },
                          "fsync,fdatasync,write,pwrite64,writev,pwritev,rename,renameat,renameat2",
                          trace),
                 0);
@@ -329,7 +249,17 @@ private slots:
             // The trace did see the set written.
             QFile traced(trace);
             QVERIFY(traced.open(QIODevice::ReadOnly));
-            QVERIFY(traced.readAll().contains(QFile::encodeName(target.filePath("TRBACK1.TSB"))));
+            const QString calls = QString::fromUtf8(traced.readAll());
+            QVERIFY(calls.contains(target.filePath("TRBACK1.TSB")));
+            // The notes the next start reads of a backup that broke off are on the disk, each
+            // under its name, before the backup goes on.
+            const QRegularExpressionMatch note = QRegularExpression(
+                QStringLiteral("rename\\(\"[^\"]*\", \"(%1S[0-9A-Z]{7})/task\"")
+                    .arg(QRegularExpression::escape(tree.state().TempDir)))
+                                                     .match(calls);
+            QVERIFY2(note.hasMatch(), "the task's note was not written whole");
+            const QStringList noteFaults = unsyncedRenames(trace, note.captured(1));
+            QVERIFY2(noteFaults.isEmpty(), qPrintable(noteFaults.join('\n')));
         }
     }
 
@@ -370,7 +300,7 @@ private slots:
         for (const QString &syscall : kSyncCalls) {
             for (int killAt = 1; killAt < 400; ++killAt) {
                 tree.data().closeDatabases();
-                const int status = runChild(task, syscall, killAt);
+                const int status = runChild(kChildVariable, task, syscall, killAt);
                 tree.openAsSuperUser();
                 const auto now = dumpTables(tree.db(), tables);
                 if (status == 0) {

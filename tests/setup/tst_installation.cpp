@@ -1,3 +1,6 @@
+#include "file_bytes.h"
+#include "full_disk.h"
+#include "outside_tools.h"
 #include "platform/ini_file.h"
 #include "platform/table_password.h"
 #include "setup/installation.h"
@@ -89,6 +92,70 @@ private slots:
         QVERIFY(writeTablePassword(pub, QStringLiteral("another")));
         QVERIFY(!installTree(options).ok);
         QCOMPARE(readTablePassword(pub), QStringLiteral("another"));
+    }
+
+    // Installing over a tree on a disk without room for the new program: the old program,
+    // the uninstall program and the help pages stay byte for byte, and the message says
+    // which file did not fit and that it is as it was. With room again, the new one goes in.
+    void upgradeOnAFullDiskKeepsTheProgram()
+    {
+        if (::geteuid() != 0)
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
+        QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        std::function<void()> unmount;
+        if (!test::mountSmallDisk(disk, "16m", unmount))
+            LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
+        const auto unmountAtEnd = qScopeGuard([&] { unmount(); });
+        const QString programs = dir.filePath(QStringLiteral("programs"));
+        QVERIFY(QDir().mkpath(programs));
+        const QString program = programs + QStringLiteral("/lectora");
+        const QString setup = programs + QStringLiteral("/lectorasetup");
+        const auto writeProgram = [](const QString &file, char fill, int size) {
+            test::writeFile(file, QByteArray(size, fill));
+            QVERIFY(QFile::setPermissions(file,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        };
+        writeProgram(program, 'o', 100000);
+        writeProgram(setup, 's', 50000);
+        InstallOptions options;
+        options.target = disk + QStringLiteral("/tree");
+        options.adminPassword = QStringLiteral("demo");
+        options.sampleTitles = 0;
+        options.programDir = programs;
+        options.setupProgram = setup;
+        InstallResult result = installTree(options);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        // Every file the upgrade would write again, as it is now.
+        QMap<QString, QByteArray> installed;
+        for (const char *folder : { "BIN", "Uninstall", "help" })
+            for (const QFileInfo &file :
+                QDir(options.target + QLatin1Char('/') + QLatin1String(folder))
+                    .entryInfoList(QDir::Files))
+                installed.insert(file.filePath(), test::readFile(file.filePath()));
+        const QString installedProgram = options.target + QStringLiteral("/BIN/lectora");
+        QCOMPARE(installed.value(installedProgram), QByteArray(100000, 'o'));
+        QVERIFY(installed.size() > 4);
+
+        writeProgram(program, 'n', 400000);
+        QCOMPARE(test::fillDisk(disk), test::FullDisk::Ready);
+        result = installTree(options);
+        QVERIFY(!result.ok);
+        for (auto it = installed.cbegin(); it != installed.cend(); ++it)
+            QVERIFY2(test::readFile(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(result.error,
+            QStringLiteral("文件“%1”写不进去，磁盘已满。原有的文件保持原样。")
+                .arg(installedProgram));
+        QCOMPARE(QDir(options.target + QStringLiteral("/BIN")).entryList(QDir::Files),
+            QStringList { "lectora" });
+        QVERIFY((QFileInfo(installedProgram).permissions() & QFile::ExeOwner) != 0);
+
+        QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
+        result = installTree(options);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(test::readFile(installedProgram), QByteArray(400000, 'n'));
     }
 
     // An installation for all users gives the operators' group the data folders, set so

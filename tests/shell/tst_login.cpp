@@ -1,6 +1,7 @@
 #include "platform/database_connection.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "platform/single_user_lock.h"
 #include "platform/sql_query.h"
 #include "shell/login.h"
@@ -354,6 +355,34 @@ private slots:
         QVERIFY(again.notices.isEmpty());
         QVERIFY(tree.data().lock().isHeld());
         QVERIFY(QFileInfo::exists(SingleUserLock::lockFile(tree.state().DataDir)));
+    }
+
+    // The start takes away what writes killed halfway left in the folders the program
+    // writes to (named as unfinished by the one whole-file writer, held by none), and
+    // nothing else: a file of another form, or one a running writer holds, stays.
+    void startRemovesUnfinishedWrites()
+    {
+        TestTree tree;
+        QVERIFY(!PrepareLogin(tree.state(), tree.data(), tree.programDir()).endProgram);
+        tree.data().lock().release();
+        const AppState &state = tree.state();
+        const QStringList leftovers { state.TempDir + "lectora-grid.xlsx.unfinished-a1b2c3d4",
+            state.PubDir + "tsgcshcs.ini.unfinished-0000zzzz",
+            state.DataDir + "tablepass.unfinished-k3j9x0qa" };
+        const QStringList kept { state.TempDir + "TSG_TSLT.txt.1c85or6",
+            state.PubDir + "notes.unfinished-ABCDEFGH", state.DataDir + "tsg.sqlite.unfinished" };
+        for (const QString &file : leftovers + kept) {
+            QFile made(file);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        WholeFileWriter running(state.TempDir + "list.pdf");
+        QCOMPARE(running.open(), 0);
+        QVERIFY(!PrepareLogin(tree.state(), tree.data(), tree.programDir()).endProgram);
+        for (const QString &file : leftovers)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        for (const QString &file : kept + QStringList { running.temporaryName() })
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(running.commit(), 0);
     }
 
     void activityLogRows()
