@@ -220,18 +220,23 @@ private slots:
     // Through each window: a new record with two copies saved; a second new record with a
     // copy cancelled, which takes its copy and number away and leaves the first as it was;
     // the first edited, given a third copy and cancelled, which keeps the copy but not the
-    // edit. Both windows leave the same rows, each in its own tables.
+    // edit; then edited into another class and saved, which moves its shelf number in the
+    // register (the catalogue's only). Both windows leave the same rows, each in its own
+    // tables.
     void saveAndCancelAlike_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("registered");
-        QTest::newRow("图书编目") << kCatalogue << QStringList { "I242.4|7|1" };
-        QTest::newRow("回溯建库") << kStaged << QStringList {};
+        QTest::addColumn<QStringList>("registeredAfterEdit");
+        QTest::newRow("图书编目") << kCatalogue << QStringList { "I242.4|7|1" }
+                                  << QStringList { "I242.5|1|1" };
+        QTest::newRow("回溯建库") << kStaged << QStringList {} << QStringList {};
     }
     void saveAndCancelAlike()
     {
         QFETCH(QString, window);
         QFETCH(QStringList, registered);
+        QFETCH(QStringList, registeredAfterEdit);
         const TitleTables tables = tablesOf(window);
         const TitleTables other = tablesOf(window == kCatalogue ? kStaged : kCatalogue);
         const QString titleSql
@@ -299,6 +304,15 @@ private slots:
         const QStringList three = copies + QStringList { key + "|3|" + padded(104) };
         QCOMPARE(tableRows(db(), copiesSql), three);
         QCOMPARE(tableRows(db(), numbersSql), three);
+
+        w->edit();
+        panel->setText("FLH", QStringLiteral("I242.5"));
+        panel->setText("PJH", QStringLiteral("1"));
+        QVERIFY(w->save());
+        QCOMPARE(
+            tableRows(db(), titleSql), QStringList { "红楼梦|I242.5|1|I242.5/1|3|系统管理员" });
+        QCOMPARE(tableRows(db(), "SELECT FLH, XH, ZCBZ FROM TSG_ZCHK"), registeredAfterEdit);
+        QCOMPARE(tableRows(db(), copiesSql), three);
         QVERIFY(m_ui->texts().isEmpty());
     }
 };
