@@ -327,8 +327,27 @@ void writeTitleRow(QSqlDatabase db, const QString &table, CatalogueRecord &recor
     }
 }
 
+TitleTables TitleTables::catalogue()
+{
+    return { QStringLiteral("TSG_TSGC"), QStringLiteral("TSG_TXM"), CopiesOf::Title, true };
+}
+
+TitleTables TitleTables::staged()
+{
+    return { QStringLiteral("TSG_SMYB"), QStringLiteral("TSG_YBTXM"), CopiesOf::StagedRecord,
+        false };
+}
+
+ShelfRegistration shelfRegistrationOf(const AppState &state, const CatalogueRecord &record)
+{
+    return { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"), text(record, "DYZRZ")),
+        shelfNumberPart(text(record, "PJH")) };
+}
+
+namespace {
+
 CatalogueSaveOutcome refusedSave(
-    CatalogueSaveOutcome outcome, const QString &message, const QString &focusField)
+    CatalogueSaveOutcome outcome, const QString &message, const QString &focusField = {})
 {
     outcome.status = CatalogueSaveOutcome::Status::Refused;
     outcome.message = message;
@@ -336,22 +355,16 @@ CatalogueSaveOutcome refusedSave(
     return outcome;
 }
 
-CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record)
+} // namespace
+
+CatalogueSaveOutcome saveTitleRecord(QSqlDatabase db, const AppState &state,
+    const TitleTables &tables, const CatalogueSaveRequest &request)
 {
     CatalogueSaveOutcome outcome;
-    outcome.record = record;
-    const CatalogueCheck check = checkCatalogueRecord(record);
+    outcome.record = request.record;
+    const CatalogueCheck check = checkCatalogueRecord(request.record);
     if (!check.ok)
         return refusedSave(std::move(outcome), check.message, check.focusField);
-    return outcome;
-}
-
-CatalogueSaveOutcome saveCatalogueRecord(
-    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
-{
-    CatalogueSaveOutcome outcome = checkedSaveOutcome(request.record);
-    if (outcome.status == CatalogueSaveOutcome::Status::Refused)
-        return outcome;
     CatalogueRecord &record = outcome.record;
     const QString key = text(record, "SJHRK");
     record.insert(QStringLiteral("SSH"),
@@ -359,21 +372,21 @@ CatalogueSaveOutcome saveCatalogueRecord(
             text(record, "FLH"), text(record, "PJH"), text(record, "JS"), text(record, "SSH")));
 
     Transaction transaction(db);
-    const bool stored = titleRowStored(db, QStringLiteral("TSG_TSGC"), key);
+    const bool stored = titleRowStored(db, tables.records, key);
     // Another record took the key since this one was begun: nothing is written.
     if (stored && request.adding)
         return refusedSave(std::move(outcome), kTitleKeyTaken);
-    const ShelfRegistration now { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"),
-                                      text(record, "DYZRZ")),
-        shelfNumberPart(text(record, "PJH")) };
-    const ShelfRegisterOutcome shelf
-        = registerShelfNumber(db, state, now, stored ? request.before : std::nullopt);
-    if (!shelf.ok)
-        return refusedSave(std::move(outcome), shelf.message, QStringLiteral("PJH"));
+    if (tables.registersShelfNumbers) {
+        const ShelfRegisterOutcome shelf = registerShelfNumber(
+            db, state, shelfRegistrationOf(state, record), stored ? request.before : std::nullopt);
+        if (!shelf.ok)
+            return refusedSave(std::move(outcome), shelf.message, QStringLiteral("PJH"));
+    }
 
-    writeTitleRow(db, QStringLiteral("TSG_TSGC"), record, stored, state.OperatorName);
-    forgetUnsavedTitle(db, key);
-    // The register row is no longer offered once its title is stored.
+    writeTitleRow(db, tables.records, record, stored, state.OperatorName);
+    forgetUnsavedTitle(db, key, tables.kind);
+    // The register row is no longer offered once its title is stored: a mark that cannot
+    // be written fails the save, told, rather than leaving the row offered again.
     if (request.markNewBook)
         execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
     transaction.commit();
@@ -381,17 +394,14 @@ CatalogueSaveOutcome saveCatalogueRecord(
     return outcome;
 }
 
-void discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey)
+void discardUnsavedTitle(QSqlDatabase db, const TitleTables &tables, const QString &key)
 {
-    if (scalar(
-            db, QStringLiteral("SELECT COUNT(*) AS AA FROM TSG_TSGC WHERE SJHRK = ?"), { titleKey })
-            .toInt()
-        > 0)
+    if (titleRowStored(db, tables.records, key))
         return;
     Transaction transaction(db);
-    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
-    execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
-    forgetUnsavedTitle(db, titleKey);
+    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { key });
+    execSql(db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ?").arg(tables.copies), { key });
+    forgetUnsavedTitle(db, key, tables.kind);
     transaction.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/call_numbers.h"
+#include "catalog/unsaved_titles.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -81,8 +82,22 @@ CatalogueRecord recordFromDuplicate(const AppState &state, const QSqlRecord &fou
 
 // --- Saving, cancelling, deleting --------------------------------------------------
 
-// The title tables (the catalogue and the staging table) share one layout and one way of
-// being written.
+// Where a title record window keeps its records. The catalogue holds its titles in
+// TSG_TSGC and their copies in TSG_TXM; the retrospective conversion stages its records in
+// TSG_SMYB and their copies in TSG_YBTXM. Both share one layout, one way of being saved and
+// cancelled, one call number and the accession numbers of TSG_TXMCK; only a catalogued
+// title holds its shelf number in the register.
+struct TitleTables
+{
+    QString records;
+    QString copies;
+    CopiesOf kind = CopiesOf::Title;
+    bool registersShelfNumbers = true;
+
+    static TitleTables catalogue();
+    static TitleTables staged();
+};
+
 // What a record's value is stored as: empty text as NULL, dates as "YYYY-MM-DD",
 // booleans as 0/1, money rounded to the fen.
 QVariant storedValue(const QString &field, const QVariant &value);
@@ -92,6 +107,9 @@ bool titleRowStored(QSqlDatabase db, const QString &table, const QString &key);
 // cataloguer (BMR). Only the table's own columns are written, never its row number.
 void writeTitleRow(QSqlDatabase db, const QString &table, CatalogueRecord &record, bool stored,
     const QString &operatorName);
+
+// The numbering key and shelf-number part a record holds in the shelf-number register.
+ShelfRegistration shelfRegistrationOf(const AppState &state, const CatalogueRecord &record);
 
 struct CatalogueSaveRequest
 {
@@ -114,21 +132,17 @@ struct CatalogueSaveOutcome
     CatalogueRecord record; // as stored, with its call number
 };
 
-// `outcome` refused with `message`, the focus going to `focusField`.
-CatalogueSaveOutcome refusedSave(
-    CatalogueSaveOutcome outcome, const QString &message, const QString &focusField = {});
-// The outcome a save starts from: the record, refused with the first failed field check.
-CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record);
-// Checks the record, forms its call number, registers its shelf number, stores it and
-// marks its new-book row, all in one transaction: nothing is stored unless all succeed. A
-// new record whose key another record took meanwhile is refused with kTitleKeyTaken.
-CatalogueSaveOutcome saveCatalogueRecord(
-    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request);
+// Checks the record, forms its call number, registers its shelf number (where `tables`
+// keep a register), stores it and marks its new-book row, all in one transaction: nothing
+// is stored unless all succeed. A new record whose key another record took meanwhile is
+// refused with kTitleKeyTaken. The cataloguer (BMR) is the operator on every insert.
+CatalogueSaveOutcome saveTitleRecord(QSqlDatabase db, const AppState &state,
+    const TitleTables &tables, const CatalogueSaveRequest &request);
 
-// Cancelling a title that was never stored removes the copies entered for it. A failure
-// throws and changes nothing: the copies stay noted, and the next opening of the
-// cataloguing window removes them.
-void discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey);
+// Cancelling a record that was never stored removes the copies and accession numbers
+// entered for it. A failure throws and changes nothing: the copies stay noted, and the
+// next opening of the window removes them.
+void discardUnsavedTitle(QSqlDatabase db, const TitleTables &tables, const QString &key);
 
 QString deleteTitleQuestion(const QString &title);
 

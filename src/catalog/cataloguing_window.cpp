@@ -6,7 +6,6 @@
 #include "catalog/given_number_browse_dialog.h"
 #include "catalog/marc_exchange_commands.h"
 #include "catalog/marc_record_view.h"
-#include "catalog/unsaved_titles.h"
 #include "platform/clock.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
@@ -39,8 +38,8 @@ const QString kCataloguingKey = QStringLiteral("SJHRK");
 
 CataloguingWindow::CataloguingWindow(
     const AppState &state, QSqlDatabase db, const Clock &clock, QWidget *parent)
-    : TitleRecordWindow(
-        QStringLiteral("Formtsgtsbm"), QStringLiteral("图书编目"), state, db, parent)
+    : TitleRecordWindow(QStringLiteral("Formtsgtsbm"), QStringLiteral("图书编目"),
+        TitleTables::catalogue(), state, db, parent)
     , m_clock(clock)
 {
     setHelpContext(91002);
@@ -71,8 +70,6 @@ CataloguingWindow::CataloguingWindow(
     PageControl1->addTab(ScrollBoxMarc, QStringLiteral("机读格式"));
 
     buildPopupMenu();
-    // Copies left by a new title a crash broke off go before the rows are read.
-    removeAndTellCopiesOfUnsavedTitles(this, m_db, CopiesOf::Title);
     start();
     resize(980, 640);
 }
@@ -150,18 +147,6 @@ CatalogueSearchResult CataloguingWindow::runSearch(bool newBook, const QList<Gri
         newBook, columns);
 }
 
-CatalogueSaveOutcome CataloguingWindow::saveRecord(const CatalogueSaveRequest &request)
-{
-    CatalogueSaveRequest withShelf = request;
-    withShelf.before = m_isNew ? std::nullopt : m_before;
-    return saveCatalogueRecord(m_db, m_state, withShelf);
-}
-
-void CataloguingWindow::discardUnsaved(const QString &key)
-{
-    discardUnsavedTitleCopies(m_db, key);
-}
-
 bool CataloguingWindow::deleteRecord(const QString &key)
 {
     const DeleteTitleOutcome outcome = deleteCatalogueRecord(m_db, m_state, key);
@@ -187,17 +172,8 @@ void CataloguingWindow::recordShown(const CatalogueRecord &record)
     ShowMarcRecord(record, m_marcTags, m_marcSubfields, ScrollBoxMarc, m_clock.nowLocal());
 }
 
-void CataloguingWindow::editStarting(const CatalogueRecord &record, bool isNew)
+void CataloguingWindow::editStarting()
 {
-    m_before.reset();
-    if (!isNew) {
-        const auto text = [&record](const char *field) {
-            return record.value(QLatin1String(field)).toString();
-        };
-        m_before = ShelfRegistration { shelfNumberingKey(
-                                           m_state.ShelfNoMode, text("FLH"), text("DYZRZ")),
-            shelfNumberPart(text("PJH")) };
-    }
     m_rememberedKey.clear();
 }
 

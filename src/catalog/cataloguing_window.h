@@ -47,14 +47,12 @@ protected:
     CatalogueRecord addedRecord(const CatalogueRecord &previous, bool copyPrevious) const override;
     CatalogueRecord registerRecord(const QSqlRecord &registerRow) const override;
     CatalogueSearchResult runSearch(bool newBook, const QList<GridColumn> &columns) override;
-    CatalogueSaveOutcome saveRecord(const CatalogueSaveRequest &request) override;
-    void discardUnsaved(const QString &key) override;
     bool deleteRecord(const QString &key) override;
     CopiesDialogResult runCopies(
         const QString &key, RecordEditState state, const QString &contentFile) override;
     QList<QWidget *> contentControls() const override;
     void recordShown(const CatalogueRecord &record) override;
-    void editStarting(const CatalogueRecord &record, bool isNew) override;
+    void editStarting() override;
     void editFieldEntered(const QString &field) override;
     void editFieldLeft(const QString &field) override;
 
@@ -65,7 +63,6 @@ private:
     const Clock &m_clock;
     QStringList m_marcTags;
     QStringList m_marcSubfields;
-    std::optional<ShelfRegistration> m_before; // what a stored title held when its edit began
     QString m_rememberedKey; // the numbering key when the field concerned was entered
 };
 

@@ -1,7 +1,5 @@
 #include "catalog/retro_conversion.h"
 
-#include "catalog/unsaved_titles.h"
-
 #include "platform/database_error.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
@@ -15,11 +13,6 @@
 namespace lectora {
 
 namespace {
-
-QString fieldText(const CatalogueRecord &record, const char *field)
-{
-    return record.value(QLatin1String(field)).toString();
-}
 
 bool isNamed(const QString &name, const char *field)
 {
@@ -78,55 +71,6 @@ CatalogueRecord stagedRecordFromNewBook(const AppState &state, const QSqlRecord 
     CatalogueRecord record = recordFromNewBook(state, registerRow);
     record.insert(QStringLiteral("XSZR"), false);
     return record;
-}
-
-QString stagedCallNumber(
-    const QString &classNumber, const QString &shelfNumber, const QString &volume)
-{
-    QString callNumber = classNumber + QLatin1Char('/') + shelfNumber;
-    if (!volume.isEmpty())
-        callNumber += QLatin1Char('/') + volume;
-    return callNumber;
-}
-
-CatalogueSaveOutcome saveStagedRecord(
-    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
-{
-    CatalogueSaveOutcome outcome = checkedSaveOutcome(request.record);
-    if (outcome.status == CatalogueSaveOutcome::Status::Refused)
-        return outcome;
-    CatalogueRecord &record = outcome.record;
-    const QString key = fieldText(record, "SJHRK");
-    record.insert(QStringLiteral("SSH"),
-        stagedCallNumber(
-            fieldText(record, "FLH"), fieldText(record, "PJH"), fieldText(record, "JS")));
-
-    Transaction transaction(db);
-    const bool stored = titleRowStored(db, QStringLiteral("TSG_SMYB"), key);
-    // Another record took the key since this one was begun: nothing is written.
-    if (stored && request.adding)
-        return refusedSave(std::move(outcome), kTitleKeyTaken);
-    writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
-    forgetUnsavedTitle(db, key, CopiesOf::StagedRecord);
-    // The register row is marked with the record, as cataloguing does: a mark that cannot
-    // be written fails the save, told, rather than leaving the row offered again.
-    if (request.markNewBook)
-        execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
-    transaction.commit();
-    outcome.newBookMarked = request.markNewBook;
-    return outcome;
-}
-
-void discardUnsavedStagedCopies(QSqlDatabase db, const QString &key)
-{
-    if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_SMYB WHERE SJHRK = ?"), { key }).toInt()
-        > 0)
-        return;
-    Transaction transaction(db);
-    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { key });
-    execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE SJHRK = ?"), { key });
-    forgetUnsavedTitle(db, key, CopiesOf::StagedRecord);
-    transaction.commit();
 }
 
 void deleteStagedRecord(QSqlDatabase db, const QString &key)

@@ -26,22 +26,10 @@ CatalogueRecord newStagedRecord(
 // A record taken from the new-book register: not yet transferred.
 CatalogueRecord stagedRecordFromNewBook(const AppState &state, const QSqlRecord &registerRow);
 
-// The call number of a staged record: class number "/" shelf number, and "/" volume when
-// there is one (an empty shelf number still gives the "/").
-QString stagedCallNumber(
-    const QString &classNumber, const QString &shelfNumber, const QString &volume);
-
 // --- Saving, cancelling, deleting --------------------------------------------------
 
-// Checks the record as cataloguing does, forms its call number and stores it in
-// TSG_SMYB; the cataloguer is set on every insert. No shelf number is registered. A
-// new-book row is marked catalogued in the same transaction as the store.
-CatalogueSaveOutcome saveStagedRecord(
-    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request);
-
-// Cancelling a record never stored removes the numbers and staged copies entered for it.
-// Engine errors are thrown.
-void discardUnsavedStagedCopies(QSqlDatabase db, const QString &key);
+// A staged record is saved and cancelled as a catalogued title is: saveTitleRecord and
+// discardUnsavedTitle over TitleTables::staged(), which registers no shelf number.
 
 inline const QString kStagedDeleteFailed = QStringLiteral("    预编数据删除失败！  ");
 

@@ -3,7 +3,6 @@
 #include "catalog/catalogue_edit_panel.h"
 #include "catalog/catalogue_search_dialogs.h"
 #include "catalog/retro_conversion.h"
-#include "catalog/unsaved_titles.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
@@ -26,8 +25,8 @@ namespace lectora {
 
 RetroConversionWindow::RetroConversionWindow(
     const AppState &state, QSqlDatabase db, QWidget *parent)
-    : TitleRecordWindow(
-        QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
+    : TitleRecordWindow(QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"),
+        TitleTables::staged(), state, db, parent)
 {
     setHelpContext(91001);
     addRecordCommands();
@@ -63,9 +62,6 @@ RetroConversionWindow::RetroConversionWindow(
 
     onAction(ComboBox2, &QComboBox::activated, this, &RetroConversionWindow::ComboBox2Change);
 
-    // Staged copies left by a new record a crash broke off go before the rows are read:
-    // they would hold their accession numbers for ever.
-    removeAndTellCopiesOfUnsavedTitles(this, m_db, CopiesOf::StagedRecord);
     start();
     resize(980, 640);
 }
@@ -152,16 +148,6 @@ CatalogueSearchResult RetroConversionWindow::runSearch(
     bool newBook, const QList<GridColumn> &columns)
 {
     return runSearchDialog<RetroNewBookPickerDialog, RetroDuplicateCheckDialog>(newBook, columns);
-}
-
-CatalogueSaveOutcome RetroConversionWindow::saveRecord(const CatalogueSaveRequest &request)
-{
-    return saveStagedRecord(m_db, m_state, request);
-}
-
-void RetroConversionWindow::discardUnsaved(const QString &key)
-{
-    discardUnsavedStagedCopies(m_db, key);
 }
 
 bool RetroConversionWindow::deleteRecord(const QString &key)

@@ -38,8 +38,6 @@ protected:
     CatalogueRecord addedRecord(const CatalogueRecord &previous, bool copyPrevious) const override;
     CatalogueRecord registerRecord(const QSqlRecord &registerRow) const override;
     CatalogueSearchResult runSearch(bool newBook, const QList<GridColumn> &columns) override;
-    CatalogueSaveOutcome saveRecord(const CatalogueSaveRequest &request) override;
-    void discardUnsaved(const QString &key) override;
     bool deleteRecord(const QString &key) override;
     CopiesDialogResult runCopies(
         const QString &key, RecordEditState state, const QString &contentFile) override;

@@ -60,10 +60,11 @@ QShortcut *commandKey(QWidget *window, const QKeySequence &key)
 } // namespace
 
 TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption,
-    const AppState &state, QSqlDatabase db, QWidget *parent)
+    const TitleTables &tables, const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(name, caption, parent)
     , m_state(state)
     , m_db(db)
+    , m_tables(tables)
 {
     Querytsgc = new QSqlQueryModel(this);
     Tabletsgc = new PagedTableModel(db, this);
@@ -157,7 +158,8 @@ BrowseEditController::WriteOutcome TitleRecordWindow::writeRecord()
     request.record = Panel3->record();
     request.markNewBook = m_registerMark;
     request.adding = m_isNew;
-    const CatalogueSaveOutcome outcome = saveRecord(request);
+    request.before = m_isNew ? std::nullopt : m_before;
+    const CatalogueSaveOutcome outcome = saveTitleRecord(m_db, m_state, m_tables, request);
     switch (outcome.status) {
     case CatalogueSaveOutcome::Status::Refused:
         showMessage(this, outcome.message, MessageIcon::Information);
@@ -177,7 +179,7 @@ void TitleRecordWindow::editCancelled()
     // and the cancel goes on: the copies stay noted for the next opening to remove.
     const QString key = Panel3->record().value(kTitleRecordKey).toString();
     if (!key.isEmpty())
-        runAction(this, [&] { discardUnsaved(key); });
+        runAction(this, [&] { discardUnsavedTitle(m_db, m_tables, key); });
     reload(currentKey());
 }
 
@@ -242,6 +244,9 @@ void TitleRecordWindow::addCommandKey(const QKeySequence &key, const std::functi
 
 void TitleRecordWindow::start()
 {
+    // Copies left by a new record a crash broke off go before the rows are read: they
+    // would hold their accession numbers for ever.
+    removeAndTellCopiesOfUnsavedTitles(this, m_db, m_tables.kind);
     reload();
     setupGridColumns();
     LeaveEditState();
@@ -382,9 +387,12 @@ void TitleRecordWindow::startEdit(const CatalogueRecord &record, bool isNew)
 {
     m_isNew = isNew;
     m_adding.reset();
+    m_before.reset();
     if (isNew)
         m_adding.emplace(record.value(kTitleRecordKey).toString());
-    editStarting(record, isNew);
+    else
+        m_before = shelfRegistrationOf(m_state, record);
+    editStarting();
     PageControl1->setCurrentIndex(0);
     Panel3->setRecord(record);
     if (isNew)

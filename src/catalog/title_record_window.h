@@ -89,8 +89,8 @@ public:
     void cancel(); // cancel
 
 protected:
-    TitleRecordWindow(const QString &name, const QString &caption, const AppState &state,
-        QSqlDatabase db, QWidget *parent);
+    TitleRecordWindow(const QString &name, const QString &caption, const TitleTables &tables,
+        const AppState &state, QSqlDatabase db, QWidget *parent);
 
     // Adds a command button whose click runs `slot` (a member function of this class or a
     // function object) through the guarded action path.
@@ -112,7 +112,8 @@ protected:
     // Lays out the tool bar and sets up the shared buttons; `afterCheckBox` goes into the
     // bottom panel between "复制前条记录" and the navigator.
     void buildBody(QWidget *afterCheckBox = nullptr);
-    // Reads the records, builds the grid columns and enters the browsing state.
+    // Removes the copies of the records a crash left unsaved, reads the records, builds the
+    // grid columns and enters the browsing state.
     void start();
     // Reads the records again and moves to `key` (the current record when empty).
     void reload(const QString &key = {});
@@ -138,9 +139,6 @@ protected:
         const CatalogueRecord &previous, bool copyPrevious) const = 0;
     virtual CatalogueRecord registerRecord(const QSqlRecord &registerRow) const = 0;
     virtual CatalogueSearchResult runSearch(bool newBook, const QList<GridColumn> &columns) = 0;
-    virtual CatalogueSaveOutcome saveRecord(const CatalogueSaveRequest &request) = 0;
-    // Cancelling a record never stored takes the copies entered for it away.
-    virtual void discardUnsaved(const QString &key) = 0;
     // Deletes the current record after the question; true when it is gone.
     virtual bool deleteRecord(const QString &key) = 0;
     virtual CopiesDialogResult runCopies(
@@ -150,8 +148,8 @@ protected:
     virtual QList<QWidget *> contentControls() const = 0;
     // The record shown while browsing changed.
     virtual void recordShown(const CatalogueRecord &) { }
-    // An edit begins on `record`.
-    virtual void editStarting(const CatalogueRecord &, bool /*isNew*/) { }
+    // An edit begins.
+    virtual void editStarting() { }
     virtual void editFieldEntered(const QString &) { }
     virtual void editFieldLeft(const QString &) { }
 
@@ -159,12 +157,16 @@ protected:
 
     const AppState &m_state;
     QSqlDatabase m_db;
+    // Where the records are saved and where a cancelled new record's copies are removed.
+    const TitleTables m_tables;
     QList<QWidget *> m_editLocked; // what an edit disables, besides the navigator and grid
     QList<QLabel *> m_statusPanels;
     bool m_isNew = false;
     // While a new title is being added, its copies are its own, whatever another window's
     // opening clears away.
     std::optional<TitleBeingAdded> m_adding;
+    // What a stored record held in the shelf-number register when its edit began.
+    std::optional<ShelfRegistration> m_before;
 
 private:
     CatalogueSearchResult runSearchDialog(CatalogueSearchDialog &&dialog);

@@ -164,7 +164,7 @@ private slots:
         record.insert("FBS", copies);
         const QStringList before = snapshot(db());
         const CatalogueSaveOutcome outcome
-            = saveCatalogueRecord(db(), state(), { record, {}, false });
+            = saveTitleRecord(db(), state(), TitleTables::catalogue(), { record, {}, false });
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.focusField, focus);
         QCOMPARE(outcome.status == CatalogueSaveOutcome::Status::Saved, message.isEmpty());
@@ -287,13 +287,14 @@ private slots:
 
         // A refused save leaves the register row offered.
         CatalogueSaveRequest request { record, {}, true };
-        QCOMPARE(saveCatalogueRecord(db(), state(), request).status,
+        QCOMPARE(saveTitleRecord(db(), state(), TitleTables::catalogue(), request).status,
             CatalogueSaveOutcome::Status::Refused);
         QCOMPARE(offered(), (QStringList { "RKNEW1", "RKNEW2" }));
 
         request.record.insert("PJH", "1");
         request.record.insert("FBS", 1);
-        const CatalogueSaveOutcome saved = saveCatalogueRecord(db(), state(), request);
+        const CatalogueSaveOutcome saved
+            = saveTitleRecord(db(), state(), TitleTables::catalogue(), request);
         QCOMPARE(saved.status, CatalogueSaveOutcome::Status::Saved);
         QVERIFY(saved.newBookMarked);
         QCOMPARE(offered(), QStringList { "RKNEW2" });
@@ -308,7 +309,8 @@ private slots:
         again.record.insert("TITLE", "另一本书");
         again.adding = true;
         const QStringList before = snapshot(db());
-        const CatalogueSaveOutcome refused = saveCatalogueRecord(db(), state(), again);
+        const CatalogueSaveOutcome refused
+            = saveTitleRecord(db(), state(), TitleTables::catalogue(), again);
         QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Refused);
         QCOMPARE(refused.message, QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
         QCOMPARE(snapshot(db()), before);
@@ -343,7 +345,7 @@ private slots:
         record.insert("PJH", "5");
         record.insert("FBS", 1);
         try {
-            saveCatalogueRecord(db(), state(), { record, {}, true });
+            saveTitleRecord(db(), state(), TitleTables::catalogue(), { record, {}, true });
             QFAIL("a failed save must throw");
         } catch (const DbError &error) {
             QCOMPARE(error.text(), QStringLiteral("disk full"));
@@ -353,14 +355,15 @@ private slots:
 
     void editMovesTheShelfNumber()
     {
-        const CatalogueRecord first
-            = saveCatalogueRecord(db(), state(), { title("书一", "TP311", "1"), {}, false }).record;
+        const CatalogueRecord first = saveTitleRecord(
+            db(), state(), TitleTables::catalogue(), { title("书一", "TP311", "1"), {}, false })
+                                          .record;
         CatalogueRecord edited = first;
         edited.insert("FLH", "TP312");
         edited.insert("PJH", "1");
         edited.insert("JS", "2");
-        const CatalogueSaveOutcome outcome = saveCatalogueRecord(
-            db(), state(), { edited, ShelfRegistration { "TP311", "1" }, false });
+        const CatalogueSaveOutcome outcome = saveTitleRecord(db(), state(),
+            TitleTables::catalogue(), { edited, ShelfRegistration { "TP311", "1" }, false });
         QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Saved);
         QCOMPARE(
             stringColumn(db(), "SELECT FLH || '|' || XH FROM TSG_ZCHK"), QStringList { "TP312|1" });
@@ -371,8 +374,8 @@ private slots:
     void shelfNumberNotANumberIsRefused()
     {
         const QStringList before = snapshot(db());
-        const CatalogueSaveOutcome outcome
-            = saveCatalogueRecord(db(), state(), { title("书", "TP311", "3a-1"), {}, false });
+        const CatalogueSaveOutcome outcome = saveTitleRecord(
+            db(), state(), TitleTables::catalogue(), { title("书", "TP311", "3a-1"), {}, false });
         QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Refused);
         QCOMPARE(outcome.focusField, QStringLiteral("PJH"));
         QVERIFY(outcome.message.contains(QStringLiteral("3a")));
@@ -400,7 +403,8 @@ private slots:
         QVERIFY(!typed.value("SJHRK").toString().startsWith(QStringLiteral("RK")));
         QCOMPARE(typed.value("CBM").toString(), QStringLiteral("丛书"));
 
-        saveCatalogueRecord(db(), state(), { title("原书", "TP311", "1"), {}, false });
+        saveTitleRecord(
+            db(), state(), TitleTables::catalogue(), { title("原书", "TP311", "1"), {}, false });
         const CatalogueRecord duplicate
             = recordFromDuplicate(state(), firstRow(db(), duplicateCheckStatement({})));
         QVERIFY(duplicate.value("SJHRK").toString().startsWith(QStringLiteral("RK")));
@@ -448,7 +452,8 @@ private slots:
     {
         CatalogueRecord record = title("围城", "I246", "");
         record.insert("PJH", "1");
-        record = saveCatalogueRecord(db(), state(), { record, {}, false }).record;
+        record = saveTitleRecord(db(), state(), TitleTables::catalogue(), { record, {}, false })
+                     .record;
         const QString key = record.value("SJHRK").toString();
         QCOMPARE(
             saveCopies(db(), key, { { "001", "基本书库", false }, { "002", "基本书库", false } })
@@ -457,7 +462,7 @@ private slots:
         QCOMPARE(deleteTitleQuestion("围城"), QStringLiteral("确认删除图书《围城》的记录吗?"));
 
         // A stored title keeps its copies when an edit is cancelled.
-        discardUnsavedTitleCopies(db(), key);
+        discardUnsavedTitle(db(), TitleTables::catalogue(), key);
         QCOMPARE(readCopies(db(), key).size(), 2);
 
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = '002'");
@@ -495,10 +500,11 @@ private slots:
         execSql(db(),
             "CREATE TRIGGER refuse BEFORE DELETE ON TSG_TXM BEGIN SELECT RAISE(ABORT, 'disk "
             "full'); END");
-        QVERIFY_THROWS_EXCEPTION(DbError, discardUnsavedTitleCopies(db(), "RKNEVER"));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, discardUnsavedTitle(db(), TitleTables::catalogue(), "RKNEVER"));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = 'RKNEVER'").toInt(), 1);
         execSql(db(), "DROP TRIGGER refuse");
-        discardUnsavedTitleCopies(db(), "RKNEVER");
+        discardUnsavedTitle(db(), TitleTables::catalogue(), "RKNEVER");
         QCOMPARE(
             scalar(db(), "SELECT (SELECT COUNT(*) FROM TSG_TXM) + (SELECT COUNT(*) FROM TSG_TXMCK)")
                 .toInt(),

@@ -58,7 +58,8 @@ private:
         record.insert("PJH", shelf);
         record.insert("HDFS", 23.456);
         record.insert("FBS", 1);
-        const CatalogueSaveOutcome saved = saveStagedRecord(db(), state(), { record, {}, false });
+        const CatalogueSaveOutcome saved
+            = saveTitleRecord(db(), state(), TitleTables::staged(), { record, {}, false });
         if (saved.status != CatalogueSaveOutcome::Status::Saved)
             qFatal("stage: %s", qPrintable(saved.message));
         return record.value("SJHRK").toString();
@@ -79,36 +80,15 @@ private slots:
         m_clock.reset();
     }
 
-    void callNumber_data()
-    {
-        QTest::addColumn<QString>("shelf");
-        QTest::addColumn<QString>("volume");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("empty shelf number keeps the slash") << ""
-                                                            << ""
-                                                            << "TP311/";
-        QTest::newRow("shelf number") << "12"
-                                      << ""
-                                      << "TP311/12";
-        QTest::newRow("volume") << "12"
-                                << "2"
-                                << "TP311/12/2";
-    }
-    void callNumber()
-    {
-        QFETCH(QString, shelf);
-        QFETCH(QString, volume);
-        QFETCH(QString, expected);
-        QCOMPARE(stagedCallNumber("TP311", shelf, volume), expected);
-    }
-
     // Saving stages the record, registers no shelf number and stamps the cataloguer; a
     // title from the new-book register stays untransferred and marks its row.
     void saveStagesRecord()
     {
+        // A volume without a shelf number gives no call number (the rule is the catalogue's).
         const QString key = stage("数据结构");
-        QCOMPARE(scalar(db(), "SELECT SSH FROM TSG_SMYB WHERE SJHRK = ?", { key }).toString(),
-            "TP311//js");
+        QCOMPARE(scalar(db(), "SELECT IFNULL(SSH, '(none)') FROM TSG_SMYB WHERE SJHRK = ?", { key })
+                     .toString(),
+            "(none)");
         QCOMPARE(scalar(db(), "SELECT BMR FROM TSG_SMYB WHERE SJHRK = ?", { key }).toString(),
             state().OperatorName);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_ZCHK").toInt(), 0);
@@ -127,11 +107,13 @@ private slots:
         execSql(db(),
             "CREATE TRIGGER refuse BEFORE UPDATE ON TSG_TSDJ "
             "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        QVERIFY_THROWS_EXCEPTION(DbError, saveStagedRecord(db(), state(), { record, {}, true }));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, saveTitleRecord(db(), state(), TitleTables::staged(), { record, {}, true }));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_SMYB WHERE SJHRK = 'RKNEW'").toInt(), 0);
         QCOMPARE(scalar(db(), "SELECT BMYN FROM TSG_TSDJ WHERE SJHRK = 'RKNEW'").toInt(), 0);
         execSql(db(), "DROP TRIGGER refuse");
-        const CatalogueSaveOutcome saved = saveStagedRecord(db(), state(), { record, {}, true });
+        const CatalogueSaveOutcome saved
+            = saveTitleRecord(db(), state(), TitleTables::staged(), { record, {}, true });
         QVERIFY(saved.newBookMarked);
         QCOMPARE(scalar(db(), "SELECT BMYN FROM TSG_TSDJ WHERE SJHRK = 'RKNEW'").toInt(), 1);
         QCOMPARE(scalar(db(), "SELECT XSZR FROM TSG_SMYB WHERE SJHRK = 'RKNEW'").toInt(), 0);
@@ -141,7 +123,7 @@ private slots:
         CatalogueRecord again = record;
         again.insert("TITLE", "另一本书");
         const CatalogueSaveOutcome refused
-            = saveStagedRecord(db(), state(), { again, {}, false, true });
+            = saveTitleRecord(db(), state(), TitleTables::staged(), { again, {}, false, true });
         QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Refused);
         QCOMPARE(refused.message, QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
         QCOMPARE(stringColumn(db(), "SELECT TITLE FROM TSG_SMYB WHERE SJHRK = 'RKNEW'"),
@@ -286,8 +268,8 @@ private slots:
             { barcode(2) });
         execSql(db(), "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('RKNEVER', 1, ?)",
             { barcode(2) });
-        discardUnsavedStagedCopies(db(), saved);
-        discardUnsavedStagedCopies(db(), "RKNEVER");
+        discardUnsavedTitle(db(), TitleTables::staged(), saved);
+        discardUnsavedTitle(db(), TitleTables::staged(), "RKNEVER");
         QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });
         QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_YBTXM"), QStringList { barcode(1) });
     }

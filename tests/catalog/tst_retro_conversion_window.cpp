@@ -5,6 +5,7 @@
 #include "platform/sql_query.h"
 
 #include "copies_script.h"
+#include "table_rows.h"
 #include "test_tree.h"
 
 #include <QCheckBox>
@@ -30,19 +31,6 @@ namespace {
 QVariant value(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
     return scalar(db, sql, values);
-}
-
-QStringList rows(QSqlDatabase db, const QString &sql)
-{
-    QStringList result;
-    QSqlQuery q = execSql(db, sql);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        result << cells.join(QLatin1Char('|'));
-    }
-    return result;
 }
 
 } // namespace
@@ -136,13 +124,14 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     QCOMPARE(panel->text("FBS"), QStringLiteral("1"));
     QVERIFY(w->save());
 
+    // Without a shelf number the record has no call number yet, as a catalogued title.
     const QString key = w->currentKey();
-    QCOMPARE(rows(db(), "SELECT TITLE, SSH, BMR, XSZR, FBS FROM TSG_SMYB"),
-        QStringList { "红楼梦|I242.4/|系统管理员|0|1" });
-    QCOMPARE(
-        rows(db(), "SELECT SJHRK, TXMBH FROM TSG_YBTXM"), QStringList { key + "|000000000000101" });
-    QCOMPARE(
-        rows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"), QStringList { key + "|000000000000101" });
+    QCOMPARE(tableRows(db(), "SELECT TITLE, IFNULL(SSH, '-'), BMR, XSZR, FBS FROM TSG_SMYB"),
+        QStringList { "红楼梦|-|系统管理员|0|1" });
+    QCOMPARE(tableRows(db(), "SELECT SJHRK, TXMBH FROM TSG_YBTXM"),
+        QStringList { key + "|000000000000101" });
+    QCOMPARE(tableRows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"),
+        QStringList { key + "|000000000000101" });
     QVERIFY(w->SpeedButton4->isEnabled());
     const QString shot = qEnvironmentVariable("LECTORA_SHOT_DIR");
     if (!shot.isEmpty()) {
@@ -165,9 +154,9 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
 
     w->transfer();
     QCOMPARE(m_ui->texts(), QStringList { "转库成功!" });
-    QCOMPARE(rows(db(), "SELECT SJHRK, TITLE, SSH, XSZR, FBS FROM TSG_TSGC"),
-        QStringList { key + "|红楼梦|I242.4/|0|1" });
-    QCOMPARE(rows(db(), "SELECT TXMBH FROM TSG_TXM"), QStringList { "000000000000101" });
+    QCOMPARE(tableRows(db(), "SELECT SJHRK, TITLE, IFNULL(SSH, '-'), XSZR, FBS FROM TSG_TSGC"),
+        QStringList { key + "|红楼梦|-|0|1" });
+    QCOMPARE(tableRows(db(), "SELECT TXMBH FROM TSG_TXM"), QStringList { "000000000000101" });
     QCOMPARE(value(db(), "SELECT XSZR FROM TSG_SMYB").toInt(), 1);
 
     // Again: the question, and No leaves everything as it is.
@@ -270,8 +259,8 @@ void TestRetroConversionWindow::duplicateCancelAndDelete()
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
     QCOMPARE(m_ui->texts(), QStringList { "确认删除图书《围城》的记录吗?" });
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
-    QCOMPARE(
-        rows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"), QStringList { "RKS|000000000000008" });
+    QCOMPARE(tableRows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"),
+        QStringList { "RKS|000000000000008" });
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXM").toInt(), 1);
 }
 
@@ -308,7 +297,7 @@ void TestRetroConversionWindow::stagedAndCataloguedCopiesShareTheNumbers()
         SaveCopiesOutcome::Status::Saved);
     QCOMPARE(saveCopies(db(), "RKS", { copy("2"), copy("3"), copy("4") }).status,
         SaveCopiesOutcome::Status::Saved);
-    QCOMPARE(rows(db(), "SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = 'RKS' ORDER BY TXMBH"),
+    QCOMPARE(tableRows(db(), "SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = 'RKS' ORDER BY TXMBH"),
         QStringList(
             { "000000000000002", "000000000000003", "000000000000004", "000000000000005" }));
 }
@@ -355,7 +344,7 @@ void TestRetroConversionWindow::killBeforeTheRecordsConfirm()
     const QString staged = QStringLiteral("SELECT TXMBH FROM TSG_YBTXM WHERE SJHRK = '%1' ORDER BY "
                                           "TXMBH")
                                .arg(key);
-    QCOMPARE(rows(db(), staged), numbers);
+    QCOMPARE(tableRows(db(), staged), numbers);
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = ?", { key }).toInt(), 3);
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
     execSql(db(),
@@ -377,7 +366,7 @@ void TestRetroConversionWindow::killBeforeTheRecordsConfirm()
         QStringList { removed
             + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
                              "它们的登记号现在可以重新使用。") });
-    QCOMPARE(rows(db(), staged), QStringList());
+    QCOMPARE(tableRows(db(), staged), QStringList());
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = ?", { key }).toInt(), 0);
     QCOMPARE(saveStagedCopies(db(), "RKN", { { numbers.first(), "基本书库", false } }).status,
         SaveCopiesOutcome::Status::Saved);
