@@ -9,10 +9,12 @@
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/scan_gate.h"
 #include "shell/tool_panel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQueryModel>
@@ -27,10 +29,14 @@ namespace lectora {
 ReaderCancellationWindow::ReaderCancellationWindow(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzzx"), QStringLiteral("读者注销"), parent)
     , m_db(db)
+    , m_scanGate(new ScanGate(this))
 {
     setHelpContext(94003);
     ToolPanel *tools = toolPanel();
-    tools->letTabReachButtons();
+    // The window takes no scans: one typed on a button or into the list (whose search
+    // would move the current reader without a word) is refused with a beep, and its Enter
+    // with it.
+    tools->letTabReachButtons(m_scanGate);
     SpeedButton2 = tools->addCommand(QStringLiteral("注销选择"), QStringLiteral("SpeedButton2"),
         this, &ReaderCancellationWindow::selectReaders);
     SpeedButtonhf = tools->addCommand(QStringLiteral("取消选择"), QStringLiteral("SpeedButtonhf"),
@@ -84,6 +90,15 @@ ReaderCancellationWindow::ReaderCancellationWindow(QSqlDatabase db, QWidget *par
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &ReaderCancellationWindow::showCurrent);
     setHasSelection(false);
+}
+
+void ReaderCancellationWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Any key no control took that the window has no use for (Esc, Enter on a button)
+    // beeps.
+    if (m_scanGate->untaken(event))
+        return;
+    FeatureWindow::keyPressEvent(event);
 }
 
 void ReaderCancellationWindow::setHasSelection(bool has)

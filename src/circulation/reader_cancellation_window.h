@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 class QSqlQueryModel;
 class QStatusBar;
@@ -14,6 +15,8 @@ class QTableView;
 class QToolButton;
 
 namespace lectora {
+
+class ScanGate;
 
 // "读者注销": readers chosen with the query builder are deleted, one or all, unless they
 // still have a book out or an unpaid fee.
@@ -48,6 +51,9 @@ public:
     QTableView *DBGrid1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refreshSelection();
     void showCurrent();
@@ -55,6 +61,7 @@ private:
 
     QSqlDatabase m_db;
     QSqlQueryModel *m_selection = nullptr;
+    ScanGate *m_scanGate = nullptr;
     QString m_sql;
     QVariantList m_values;
 };

@@ -1,11 +1,7 @@
 #include "catalog/accession_number_dialogs.h"
 #include "catalog/copies_dialog.h"
-#include "ean13_label.h"
-
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
-#include "shell/code_field.h"
-#include "shell/printed_code.h"
 #include "test_tree.h"
 
 #include <QApplication>
@@ -14,13 +10,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QtTest>
 
-#include <functional>
-
 using namespace lectora;
-using lectora::test::ean13;
 
 namespace {
 
@@ -83,102 +75,6 @@ QStringList listed(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
     return texts;
-}
-
-// The adding loop as one window of a sequence test: its start states, the events an
-// operator and a scanner give it, and the invariant after every key and click: a number
-// registered is what the box showed just before, read whole (padded, or a label of the
-// library's read back), never the digits left of a scan whose characters the box refused,
-// and no key chooses a location.
-struct LoopProbe
-{
-    const AppState &state;
-    CopiesDialog &copies;
-    AccessionNumberDialog &dialog;
-    QStringList faults;
-
-    bool closed() const { return !dialog.isVisible(); }
-
-    // One key or click, given to the focus as a keyboard or a hand gives it.
-    void act(const std::function<void()> &give)
-    {
-        if (closed())
-            return;
-        const QString shown = normalisedCode(dialog.Edit1->text());
-        const bool refusedScan = holdsRefusedScan(dialog.Edit1);
-        const qsizetype before = copies.entries().size();
-        give();
-        const QList<CopyEntry> now = copies.entries();
-        if (now.size() == before)
-            return;
-        const QString number = now.constLast().number;
-        const QString expected = shown.size() <= state.BarcodeLength
-            ? padAccessionNumber(state, shown)
-            : codeOfPrintedForm(shown, state.BarcodeLength, LabelForm::Ean);
-        if (now.size() != before + 1 || refusedScan || number != expected || shown.isEmpty())
-            faults << QStringLiteral("%1 registered, the box showing “%2”%3")
-                          .arg(number, shown,
-                              refusedScan ? QStringLiteral(" left of a refused scan") : QString());
-        if (now.constLast().location != kStack)
-            faults << QStringLiteral("%1 registered at %2").arg(number, now.constLast().location);
-    }
-    QWidget *focus() const
-    {
-        QWidget *f = QApplication::focusWidget();
-        return f ? f : &dialog;
-    }
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            act([this, c] { QTest::keyClick(focus(), c.toLatin1()); });
-    }
-    void key(Qt::Key k)
-    {
-        act([this, k] { QTest::keyClick(focus(), k); });
-    }
-    void click(QWidget *w)
-    {
-        act([w] { QTest::mouseClick(w, Qt::LeftButton); });
-    }
-};
-
-struct LoopEvent
-{
-    const char *name;
-    std::function<void(LoopProbe &)> give;
-};
-
-const QList<LoopEvent> &loopEvents()
-{
-    static const QList<LoopEvent> events {
-        { "scan A",
-            [](LoopProbe &p) {
-                p.type(QStringLiteral("00000701"));
-                p.key(Qt::Key_Return);
-            } },
-        { "scan B's label",
-            [](LoopProbe &p) {
-                p.type(ean13(QStringLiteral("00000702")));
-                p.key(Qt::Key_Return);
-            } },
-        { "scan a card",
-            [](LoopProbe &p) {
-                p.type(QStringLiteral("Y00000042"));
-                p.key(Qt::Key_Return);
-            } },
-        { "a card, no Enter", [](LoopProbe &p) { p.type(QStringLiteral("Y00000043")); } },
-        { "a full number, no Enter", [](LoopProbe &p) { p.type(QStringLiteral("00000709")); } },
-        { "one digit", [](LoopProbe &p) { p.type(QStringLiteral("5")); } },
-        { "one letter", [](LoopProbe &p) { p.type(QStringLiteral("a")); } },
-        { "Backspace", [](LoopProbe &p) { p.key(Qt::Key_Backspace); } },
-        { "Space", [](LoopProbe &p) { p.key(Qt::Key_Space); } },
-        { "Enter", [](LoopProbe &p) { p.key(Qt::Key_Return); } },
-        { "Tab", [](LoopProbe &p) { p.key(Qt::Key_Tab); } },
-        { "Esc", [](LoopProbe &p) { p.key(Qt::Key_Escape); } },
-        { "click the box", [](LoopProbe &p) { p.click(p.dialog.Edit1); } },
-        { "click 确定", [](LoopProbe &p) { p.click(p.dialog.BitBtn1); } },
-    };
-    return events;
 }
 
 } // namespace
@@ -540,68 +436,6 @@ private slots:
         QCOMPARE(dialog.numberText(), QString());
         QTest::qWait(1500); // the pause after the scan confirms nothing either
         QVERIFY(!dialog.confirmed());
-    }
-
-    // Every sequence of up to two events from each start state, and a seeded sample of
-    // longer ones, given to the adding loop's dialog as keys and clicks: the invariant of
-    // LoopProbe after each.
-    void numberLoopSequences_data()
-    {
-        QTest::addColumn<int>("start"); // the event that makes the start state; -1 none
-        QTest::newRow("just opened, on the location list") << -1;
-        QTest::newRow("a number taken, waiting for the next") << 0;
-        QTest::newRow("a scan refused") << 2;
-        QTest::newRow("a card typed, no Enter") << 3;
-    }
-    void numberLoopSequences()
-    {
-        QFETCH(int, start);
-        m_tree->state().BarcodeLength = 8;
-        IniFile(state().settingsFile())
-            .writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), 9);
-        const QList<LoopEvent> &events = loopEvents();
-        QList<QList<int>> sequences;
-        for (int a = 0; a < events.size(); ++a) {
-            sequences << QList<int> { a };
-            for (int b = 0; b < events.size(); ++b)
-                sequences << QList<int> { a, b };
-        }
-        QRandomGenerator random(96);
-        for (int i = 0; i < 150; ++i) {
-            QList<int> sequence;
-            const int length = 3 + int(random.bounded(2));
-            for (int k = 0; k < length; ++k)
-                sequence << int(random.bounded(int(events.size())));
-            sequences << sequence;
-        }
-        QStringList faults;
-        for (const QList<int> &sequence : std::as_const(sequences)) {
-            test::ScriptedInteraction interaction;
-            CopiesDialog copies(
-                db(), state(), CopyStore::catalogue(db()), "RKB", RecordEditState::Editing, {});
-            interaction.onDialog([&](QDialog &d) {
-                auto &dialog = dynamic_cast<AccessionNumberDialog &>(d);
-                dialog.show();
-                if (!QTest::qWaitForWindowActive(&dialog))
-                    return int(QDialog::Rejected);
-                LoopProbe probe { state(), copies, dialog, {} };
-                QStringList names;
-                if (start >= 0)
-                    events.at(start).give(probe);
-                for (const int e : sequence) {
-                    names << QString::fromUtf8(events.at(e).name);
-                    events.at(e).give(probe);
-                }
-                for (const QString &fault : std::as_const(probe.faults))
-                    faults << names.join(QStringLiteral(", ")) + QStringLiteral(": ") + fault;
-                if (!probe.closed())
-                    dialog.BitBtn2->click();
-                return dialog.result();
-            });
-            copies.add();
-        }
-        qInfo("%lld sequences", qint64(sequences.size()));
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
     }
 
     // 登记号检测 frees a number nobody holds: what is no number (a card's digits, a scan

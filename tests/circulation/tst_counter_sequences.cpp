@@ -8,21 +8,38 @@
 // its scan's Enter, which judges it, or is thrown away with a beep, never silently; any
 // other key the window does not take (on a button, or Esc with nothing to cancel) beeps.
 //
-// The windows are rows of one table (rows()): a window (how it is made and started, its code
-// field, another field, its confirm button, where it shows the record it would post), its
-// scans, and the events that bring it to each state; postings() reads what was written.
+// The list of readers to cancel deletes only the readers its question named (the reader
+// the screen showed, or all those listed) and the operator confirmed, never one with a book
+// out; it takes no scan, and refuses each with a beep. The number dialogs (the adding loop
+// of 图书编目 and of 回溯建库, 登记号检测) register only the number the box showed, read
+// whole, never from a refused scan or a card, and no key chooses a location.
+//
+// The windows are rows of one table (table(), walked by tests/support/sequence_table): a
+// counter's row (rows()) gives its window (how it is made and started, its code field,
+// another field, its confirm button, where it shows the record it would post), its scans,
+// and the events that bring it to each state; postings() reads what was written. A number
+// dialog's row gives its player and the events that bring it to each state.
+#include "catalog/accession_number_dialogs.h"
+#include "catalog/accession_numbers.h"
+#include "catalog/copies_dialog.h"
 #include "circulation/card_loss_window.h"
 #include "circulation/fines_window.h"
 #include "circulation/lending_window.h"
+#include "circulation/reader_cancellation_window.h"
 #include "circulation/renewal_window.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
 #include "counting_interaction.h"
+#include "ean13_label.h"
 #include "ic_card_desk.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "sequence_table.h"
+#include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"
+#include "shell/printed_code.h"
+#include "test_tree.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,9 +48,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -63,20 +81,30 @@ enum class Ev {
     Enter,
     Esc,
     Tab,
+    // The reader list's own
+    ClickRow, // the mouse on the row after the current one of the list of readers
+    Down, // the arrow down
+    CancelOne, // 单个注销
+    CancelAll, // 全部注销
+    Yes, // the question up answered 是
+    No, // and 否
     // Steps to a state
     Start, // the window's command that starts its work (借书, 查书, 挂失, 增加...)
     ScanOwnCard, // the card of the reader whose records the window works on
     ScanUnknown, // a code of the library's form that names nothing
     ScanQuestion, // the code that makes the window ask (an overdue loan, an unknown card)
     Answer, // the box up answered with its default button
+    Fill, // the query builder fills the list of readers with every reader
 };
+// The counters' events: those up to Tab.
 constexpr int kEvents = int(Ev::Tab) + 1;
 
 const char *evName(Ev e)
 {
     static const char *names[] = { "scanA", "scanB", "scanCard", "digit", "letter", "Backspace",
         "Delete", "Left", "Space", "clickCode", "clickOther", "clickConfirm", "Enter", "Esc", "Tab",
-        "start", "scanOwnCard", "scanUnknown", "scanQuestion", "answer" };
+        "clickRow", "Down", "cancelOne", "cancelAll", "yes", "no", "start", "scanOwnCard",
+        "scanUnknown", "scanQuestion", "answer", "fill" };
     return names[int(e)];
 }
 
@@ -151,6 +179,11 @@ struct Row
     QList<Ev> shown, refusal, asking, success;
     bool lends = false; // its copies A and B are on the shelf (else on loan)
     bool icCard = false; // the reader A's IC card is in the reader
+    // A window with no code field and events of its own (the list of readers to cancel):
+    // its operator's events (empty: the counters', up to Tab) and its states, named.
+    QList<Ev> events;
+    QList<std::pair<const char *, QList<Ev>>> states;
+    bool cancels = false; // it deletes readers
 };
 
 // What the screen shows for each copy and reader after a look-up.
@@ -193,6 +226,18 @@ Members<CardLossWindow> cardCounter(QToolButton *CardLossWindow::*start)
 }
 const Window kLoss = window(cardCounter(&CardLossWindow::lossButton));
 const Window kRecovery = window(cardCounter(&CardLossWindow::recoveryButton));
+// The list of readers to cancel shows the current reader's card and name.
+const Window kCancellation { [](CirculationFixture &f) -> QWidget * {
+                                return new ReaderCancellationWindow(f.db);
+                            },
+    [](QWidget *w) {
+        auto *x = static_cast<ReaderCancellationWindow *>(w);
+        Parts p;
+        p.reader = x->FieldZJNO;
+        p.readerDetail = x->FieldREADNAME;
+        return p;
+    },
+    [](QWidget *) {} };
 const Window kFines = window<FinesWindow>({ &FinesWindow::SpeedButtonadd, &FinesWindow::DBEditTXMBH,
     &FinesWindow::DBEditTITLE, &FinesWindow::Buttonyes, &FinesWindow::DBEditTXMBH,
     &FinesWindow::DBEditJSRQ, &FinesWindow::DBEditZJNO, &FinesWindow::DBEditBMNAME });
@@ -310,6 +355,19 @@ const QList<Row> &rows()
             .refusal = { Start, ScanOwnCard, ScanUnknown },
             .asking = { Start, ScanQuestion },
             .success = { Start, ScanOwnCard, ScanA, ClickConfirm, Answer } },
+        { .name = "读者注销",
+            .window = kCancellation,
+            .scanA = kReaderA,
+            .scanB = kCopyA,
+            .scanCard = kReaderB,
+            .lends = true,
+            .events
+            = { ClickRow, Down, CancelOne, CancelAll, Yes, No, Esc, Enter, ScanA, Digit, Tab },
+            .states
+            = { { "list empty", { Start } }, { "list filled, a row current", { Fill, ClickRow } },
+                { "question up", { Fill, ClickRow, CancelOne } },
+                { "question for all up", { Fill, CancelAll } } },
+            .cancels = true },
     };
     return table;
 }
@@ -397,8 +455,50 @@ QHash<QString, Posting> postings(QSqlDatabase db)
 const QStringList kWritten { QStringLiteral("TSG_TSLT"), QStringLiteral("TSG_TXM"),
     QStringLiteral("TSG_READER"), QStringLiteral("TSG_DZFK") };
 
+// Readers without a book out beside the stocked ones, for the list of readers to cancel.
+const QString kReaderFree = QStringLiteral("0000000004");
+const QString kReaderFree2 = QStringLiteral("0000000005");
+// The readers stocked who have a book out: never deleted.
+const QStringList kReadersWithBooks { kReaderA, kReaderB };
+
+// The boxes counted, and the readers each question of the list of readers to cancel named
+// and the operator confirmed; a question that named a reader the screen did not show is
+// a fault.
+struct Heard : CountingInteraction
+{
+    QSet<QString> confirmed;
+    QStringList faults;
+
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        auto *list = parent ? qobject_cast<ReaderCancellationWindow *>(parent->window()) : nullptr;
+        QSet<QString> named;
+        if (list && text == kCancelAllQuestion) {
+            for (const SelectedReader &r : list->selected())
+                named << r.ZJNO;
+        } else if (list && text.startsWith(QStringLiteral("真的要注销读者"))) {
+            const QString name = text.section(QLatin1Char('\''), 1, 1);
+            for (const SelectedReader &r : list->selected())
+                if (r.READNAME == name)
+                    named << r.ZJNO;
+            if (named.size() != 1 || list->FieldREADNAME->text() != name
+                || !named.contains(list->FieldZJNO->text()))
+                faults << QStringLiteral("the question “%1” named a reader the screen did not "
+                                         "show (%2 %3)")
+                              .arg(text, list->FieldZJNO->text(), list->FieldREADNAME->text());
+        }
+        const QMessageBox::StandardButton answer
+            = CountingInteraction::message(parent, title, text, icon, buttons, defaultButton);
+        if (answer == QMessageBox::Yes)
+            confirmed.unite(named);
+        return answer;
+    }
+};
+
 // Plays sequences on one row's window, each on the library as stocked.
-class Player
+class Player : public SequencePlayer
 {
 public:
     Player(const Row &row)
@@ -406,15 +506,39 @@ public:
         , m_stock(stock(m_f, row.lends))
         , m_ic(row.icCard ? issueCard(m_f) : nullptr)
     {
+        if (row.cancels) {
+            for (const auto &[card, name] : { std::pair { kReaderFree, QStringLiteral("丁四") },
+                     std::pair { kReaderFree2, QStringLiteral("戊五") } }) {
+                m_f.addReader(card, name, QStringLiteral("教师"), m_f.workDate.addYears(-1), false);
+                m_stock.readerDetails[card] = { name };
+            }
+        }
         for (const QString &t : kWritten)
             execSql(m_f.db, QStringLiteral("CREATE TEMP TABLE kept_%1 AS SELECT * FROM %1").arg(t));
         m_stocked = changes();
+        m_stockedReaders = readers();
     }
 
-    // Plays `prefix` then `events` on a fresh window; the failures found, empty when none.
+    // Plays `steps` (events as they are) then `events` (the row's operator's events by
+    // their place) on a fresh window; the failures found, empty when none.
+    QStringList play(const QList<int> &steps, const QList<int> &events) override
+    {
+        QList<Ev> prefix;
+        for (const int e : steps)
+            prefix << Ev(e);
+        QList<Ev> given;
+        for (const int e : events)
+            given << (m_row.events.isEmpty() ? Ev(e) : m_row.events.at(e));
+        return play(prefix, given);
+    }
+
     QStringList play(const QList<Ev> &prefix, const QList<Ev> &events)
     {
         m_failures.clear();
+        m_ui.confirmed.clear();
+        m_ui.faults.clear();
+        m_reported.clear();
+        m_toWindow.clear();
         m_window.reset(m_row.window.make(m_f));
         m_alive = m_window.get();
         m_window->resize(800, 600);
@@ -506,23 +630,58 @@ private:
 
     // Posts written since the last look, each checked against the record shown before the
     // command it comes from: the outermost event still running (a box it raised is up),
-    // or the one that just ended.
+    // or the one that just ended. A box's nested loop may run the events that follow its
+    // answer before it returns: an event given to the window itself with no box up is a
+    // command of its own, even while an earlier one has not yet returned.
     void check(int event)
     {
         const QHash<QString, Posting> now = postings(m_f.db);
         const int command = m_open.isEmpty() ? event : m_open.first();
+        const auto agrees = [](const Posting &posted, const Posting &shown) {
+            return (posted.copy.isEmpty() || posted.copy == shown.copy)
+                && posted.reader == shown.reader;
+        };
         for (auto it = now.cbegin(); it != now.cend(); ++it) {
             if (m_posted.contains(it.key()))
                 continue;
             const Posting shownThen = m_shownBefore.value(command);
-            const bool copyOk = it->copy.isEmpty() || it->copy == shownThen.copy;
-            if (!copyOk || it->reader != shownThen.reader)
+            if (!agrees(*it, shownThen)
+                && !(m_toWindow.contains(event) && agrees(*it, m_shownBefore.value(event))))
                 m_failures << QStringLiteral("%1 posted copy %2 reader %3; shown before it: copy "
-                                             "%4 reader %5")
+                                             "%4 reader %5 (given until %6)")
                                   .arg(trace(command), it->copy, it->reader, shownThen.copy,
-                                      shownThen.reader);
+                                      shownThen.reader, trace(event));
         }
         m_posted = now;
+        // Deleted: only the readers a question named and the operator confirmed, never one
+        // with a book out.
+        if (m_row.cancels) {
+            for (const QString &f : std::as_const(m_ui.faults))
+                m_failures << QStringLiteral("%1: %2").arg(trace(command), f);
+            m_ui.faults.clear();
+            const QSet<QString> present = readers();
+            for (const QString &card : std::as_const(m_stockedReaders))
+                if (!present.contains(card)
+                    && (!m_ui.confirmed.contains(card) || kReadersWithBooks.contains(card))
+                    && !m_reported.contains(card)) {
+                    m_reported << card;
+                    m_failures << QStringLiteral("%1 deleted reader %2, %3")
+                                      .arg(trace(command), card,
+                                          kReadersWithBooks.contains(card)
+                                              ? QStringLiteral("who has a book out")
+                                              : QStringLiteral("never named and confirmed"));
+                }
+        }
+    }
+
+    QSet<QString> readers() const
+    {
+        QSet<QString> cards;
+        QSqlQuery q(m_f.db);
+        q.exec(QStringLiteral("SELECT ZJNO FROM TSG_READER"));
+        while (q.next())
+            cards << q.value(0).toString();
+        return cards;
     }
 
     QString trace(int upTo) const
@@ -553,6 +712,8 @@ private:
         const int beeps = m_ui.beeps;
         const int boxes = m_ui.boxes;
         const bool boxUp = modal();
+        if (!boxUp)
+            m_toWindow << i;
         const QWidget *focus = QApplication::focusWidget();
         const bool inField = focus
             && (focus->testAttribute(Qt::WA_InputMethodEnabled)
@@ -601,6 +762,11 @@ private:
                                   focus ? QString::fromLatin1(focus->metaObject()->className())
                                           + QLatin1Char(' ') + focus->objectName()
                                         : QStringLiteral("nothing"));
+        // A window that takes no scans refuses each one with a beep: none moves its list.
+        const bool scanned = e == Ev::ScanA || e == Ev::ScanB || e == Ev::ScanCard;
+        if (m_row.cancels && scanned && !boxUp && m_ui.beeps == beeps && m_ui.boxes == boxes)
+            m_failures << QStringLiteral("%1 was taken without a sound (the window takes no scans)")
+                              .arg(trace(i));
         if (character && !changed && m_ui.beeps == beeps && m_ui.boxes == boxes && m_kept < 0) {
             m_kept = i;
             m_keptBeeps = m_ui.beeps;
@@ -621,6 +787,14 @@ private:
             return;
         }
         check(int(m_steps.size()) - 1);
+        // A reader the operator confirmed is gone, unless he has a book out.
+        if (m_row.cancels) {
+            const QSet<QString> present = readers();
+            for (const QString &card : std::as_const(m_ui.confirmed))
+                if (present.contains(card) && !kReadersWithBooks.contains(card))
+                    m_failures << QStringLiteral("%1: reader %2 confirmed, not deleted")
+                                      .arg(trace(int(m_steps.size()) - 1), card);
+        }
         m_done = true;
         if (m_loop)
             m_loop->quit();
@@ -665,9 +839,16 @@ private:
         key(Qt::Key_Return);
     }
 
+    // QTest's click reaches a window a box blocks; the operator's hand does not.
+    static bool blocked(const QWidget *w)
+    {
+        const QWidget *box = modal();
+        return box && w->window() != box;
+    }
+
     void click(QWidget *w)
     {
-        if (w && w->isVisible())
+        if (w && w->isVisible() && !blocked(w))
             QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
     }
 
@@ -717,6 +898,52 @@ private:
             if (QWidget *box = modal())
                 answer(box);
             return;
+        case Ev::Yes:
+        case Ev::No:
+            if (auto *box = qobject_cast<QMessageBox *>(modal()))
+                if (QAbstractButton *b
+                    = box->button(e == Ev::Yes ? QMessageBox::Yes : QMessageBox::No))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        case Ev::Down:
+            return key(Qt::Key_Down);
+        case Ev::ClickRow:
+        case Ev::CancelOne:
+        case Ev::CancelAll:
+        case Ev::Fill:
+            return list(e);
+        }
+    }
+
+    // The list of readers to cancel: a click on the row after the current one (the first
+    // after the last), its commands, and the query builder's selection of every reader.
+    void list(Ev e)
+    {
+        auto *w = qobject_cast<ReaderCancellationWindow *>(m_window.get());
+        if (!w || modal())
+            return;
+        switch (e) {
+        case Ev::ClickRow: {
+            QTableView *grid = w->DBGrid1;
+            const int rows = grid->model()->rowCount();
+            if (rows == 0 || !grid->isVisible())
+                return;
+            int column = 0;
+            while (column < grid->model()->columnCount() && grid->isColumnHidden(column))
+                ++column;
+            const int row = (grid->currentIndex().row() + 1) % rows;
+            const QRect at = grid->visualRect(grid->model()->index(row, column));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at.center());
+            return;
+        }
+        case Ev::CancelOne:
+            return click(w->SpeedButton3);
+        case Ev::CancelAll:
+            return click(w->SpeedButton1);
+        case Ev::Fill:
+            return w->setSelection(QStringLiteral("SELECT * FROM TSG_READER ORDER BY ZJNO"));
+        default:
+            return;
         }
     }
 
@@ -725,7 +952,7 @@ private:
     Stock m_stock;
     // Made before the beeps are counted: preparing the card answers its own boxes.
     std::unique_ptr<IcCardDesk> m_ic;
-    CountingInteraction m_ui;
+    Heard m_ui;
     std::unique_ptr<QWidget> m_window;
     QPointer<QWidget> m_alive; // null once the window closed itself
     QHash<QString, Posting> m_posted;
@@ -741,19 +968,308 @@ private:
     int m_kept = -1; // the first of the characters typed since that changed nothing
     int m_keptBeeps = 0; // the beeps and boxes heard by then
     int m_keptBoxes = 0;
+    QSet<QString> m_stockedReaders;
+    QSet<QString> m_reported; // readers whose deletion is told once
+    QSet<int> m_toWindow; // the events given to the window, no box up
 };
 
-struct State
+const std::pair<const char *, QList<Ev> Row::*> kStates[] = { { "field waiting", nullptr },
+    { "record shown", &Row::shown }, { "refusal up", &Row::refusal },
+    { "question up", &Row::asking }, { "after a success", &Row::success } };
+
+// A counter's row of the table: its states (those it has), its events.
+SequenceWindow counterRow(const Row &r)
+{
+    SequenceWindow w;
+    w.name = QString::fromUtf8(r.name);
+    w.events = r.events.isEmpty() ? kEvents : int(r.events.size());
+    const auto steps = [](const QList<Ev> &events) {
+        QList<int> numbers;
+        for (const Ev e : events)
+            numbers << int(e);
+        return numbers;
+    };
+    if (!r.states.isEmpty()) {
+        for (const auto &[name, events] : r.states)
+            w.states << SequenceState { QString::fromUtf8(name), steps(events) };
+    } else {
+        for (const auto &[name, member] : kStates) {
+            const QList<Ev> events = member ? r.*member : QList<Ev> { Ev::Start };
+            if (!events.isEmpty()) // the window has no such state
+                w.states << SequenceState { QString::fromUtf8(name), steps(events) };
+        }
+    }
+    w.player = [&r] { return std::make_unique<Player>(r); };
+    return w;
+}
+
+// The number dialogs. The accession numbers nobody holds, left in the check list.
+const QString kNumberA = QStringLiteral("00000701");
+const QString kNumberB = QStringLiteral("00000702");
+const QString kCardNumber = QStringLiteral("Y00000042");
+const QString kStack = QStringLiteral("基本书库");
+
+// A number dialog as one window of the table: the adding loop's (a number registered is a
+// copy in the list) or 登记号检测's (a number checked free leaves the check list). After
+// every key and click: a number registered is what the box showed just before, read whole
+// (padded, or a label of the library's read back), never the digits left of a scan whose
+// characters the box refused, one at a time, and no key chose a location.
+struct NumberProbe
+{
+    const AppState &state;
+    QDialog &dialog;
+    QLineEdit *box;
+    std::function<QStringList()> registered;
+    std::function<QString()> location; // of the last number registered; null: none chosen
+    QStringList faults;
+
+    bool closed() const { return !dialog.isVisible(); }
+
+    // One key or click, given to the focus as a keyboard or a hand gives it.
+    void act(const std::function<void()> &give)
+    {
+        if (closed())
+            return;
+        const QString shown = normalisedCode(box->text());
+        const bool refusedScan = holdsRefusedScan(box);
+        const QStringList before = registered();
+        give();
+        const QStringList now = registered();
+        if (now == before)
+            return;
+        const QString number = now.isEmpty() ? QString() : now.constLast();
+        const QString expected = shown.size() <= state.BarcodeLength
+            ? padAccessionNumber(state, shown)
+            : codeOfPrintedForm(shown, state.BarcodeLength, LabelForm::Ean);
+        if (now.size() != before.size() + 1 || refusedScan || number != expected || shown.isEmpty())
+            faults << QStringLiteral("%1 registered, the box showing “%2”%3")
+                          .arg(now.join(QLatin1Char(',')), shown,
+                              refusedScan ? QStringLiteral(" left of a refused scan") : QString());
+        if (location && location() != kStack)
+            faults << QStringLiteral("%1 registered at %2").arg(number, location());
+    }
+    QWidget *focus() const
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f : &dialog;
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            act([this, c] { QTest::keyClick(focus(), c.toLatin1()); });
+    }
+    void key(Qt::Key k)
+    {
+        act([this, k] { QTest::keyClick(focus(), k); });
+    }
+    void click(QWidget *w)
+    {
+        act([w] { QTest::mouseClick(w, Qt::LeftButton); });
+    }
+};
+
+struct NumberEvent
 {
     const char *name;
-    QList<Ev> Row::*steps; // null: the window just started
+    std::function<void(NumberProbe &, QPushButton *confirm)> give;
 };
-const State kStates[] = { { "field waiting", nullptr }, { "record shown", &Row::shown },
-    { "refusal up", &Row::refusal }, { "question up", &Row::asking },
-    { "after a success", &Row::success } };
 
-constexpr int kRandomPerState = 20;
-constexpr int kLongest = 4;
+const QList<NumberEvent> &numberEvents()
+{
+    static const QList<NumberEvent> events {
+        { "scan A",
+            [](NumberProbe &p, QPushButton *) {
+                p.type(kNumberA);
+                p.key(Qt::Key_Return);
+            } },
+        { "scan B's label",
+            [](NumberProbe &p, QPushButton *) {
+                p.type(ean13(kNumberB));
+                p.key(Qt::Key_Return);
+            } },
+        { "scan a card",
+            [](NumberProbe &p, QPushButton *) {
+                p.type(kCardNumber);
+                p.key(Qt::Key_Return);
+            } },
+        { "a card, no Enter",
+            [](NumberProbe &p, QPushButton *) { p.type(QStringLiteral("Y00000043")); } },
+        { "a full number, no Enter",
+            [](NumberProbe &p, QPushButton *) { p.type(QStringLiteral("00000709")); } },
+        { "one digit", [](NumberProbe &p, QPushButton *) { p.type(QStringLiteral("5")); } },
+        { "one letter", [](NumberProbe &p, QPushButton *) { p.type(QStringLiteral("a")); } },
+        { "Backspace", [](NumberProbe &p, QPushButton *) { p.key(Qt::Key_Backspace); } },
+        { "Space", [](NumberProbe &p, QPushButton *) { p.key(Qt::Key_Space); } },
+        { "Enter", [](NumberProbe &p, QPushButton *) { p.key(Qt::Key_Return); } },
+        { "Tab", [](NumberProbe &p, QPushButton *) { p.key(Qt::Key_Tab); } },
+        { "Esc", [](NumberProbe &p, QPushButton *) { p.key(Qt::Key_Escape); } },
+        { "click the box", [](NumberProbe &p, QPushButton *) { p.click(p.box); } },
+        { "click 确定", [](NumberProbe &p, QPushButton *confirm) { p.click(confirm); } },
+    };
+    return events;
+}
+
+// Plays a number dialog's sequences over a library of 8-digit numbers whose labels are
+// EAN-13.
+class NumberPlayer : public SequencePlayer
+{
+public:
+    NumberPlayer()
+    {
+        m_tree.openAsSuperUser();
+        m_tree.state().BarcodeLength = 8;
+        IniFile(m_tree.state().settingsFile())
+            .writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), 9);
+    }
+
+protected:
+    // Plays the steps and events in `dialog`, up and active; the faults, each naming them.
+    QStringList playIn(QDialog &dialog, QLineEdit *box, QPushButton *confirm,
+        const QList<int> &steps, const QList<int> &events, std::function<QStringList()> registered,
+        std::function<QString()> location)
+    {
+        dialog.show();
+        if (!QTest::qWaitForWindowActive(&dialog))
+            return { QStringLiteral("the dialog never became active") };
+        NumberProbe probe { m_tree.state(), dialog, box, std::move(registered), std::move(location),
+            {} };
+        QStringList names;
+        for (const int e : steps + events) {
+            names << QString::fromUtf8(numberEvents().at(e).name);
+            numberEvents().at(e).give(probe, confirm);
+        }
+        for (QString &fault : probe.faults)
+            fault.prepend(names.join(QStringLiteral(", ")) + QStringLiteral(": "));
+        return probe.faults;
+    }
+
+    test::TestTree m_tree;
+};
+
+// 图书编目's (and 回溯建库's) 条码 → 增加: one number dialog through the adding loop,
+// each number taken into the copies dialog's list.
+class AddingLoopPlayer : public NumberPlayer
+{
+public:
+    explicit AddingLoopPlayer(bool staged)
+        : m_staged(staged)
+    { }
+
+    QStringList play(const QList<int> &steps, const QList<int> &events) override
+    {
+        QStringList faults;
+        test::ScriptedInteraction interaction;
+        const QSqlDatabase db = m_tree.db();
+        CopiesDialog copies(db, m_tree.state(),
+            m_staged ? CopyStore::staged(db) : CopyStore::catalogue(db), "RKB",
+            RecordEditState::Editing, {});
+        const auto registered = [&copies] {
+            QStringList numbers;
+            for (const CopyEntry &c : copies.entries())
+                numbers << c.number;
+            return numbers;
+        };
+        const auto location = [&copies] { return copies.entries().constLast().location; };
+        interaction.onDialog([&](QDialog &d) {
+            auto &dialog = dynamic_cast<AccessionNumberDialog &>(d);
+            faults
+                = playIn(dialog, dialog.Edit1, dialog.BitBtn1, steps, events, registered, location);
+            if (dialog.isVisible())
+                dialog.BitBtn2->click();
+            return dialog.result();
+        });
+        copies.add();
+        return faults;
+    }
+
+private:
+    bool m_staged;
+};
+
+// 登记号检测: a number checked and held by nobody is freed from the check list.
+class CheckPlayer : public NumberPlayer
+{
+public:
+    CheckPlayer()
+    {
+        execSql(m_tree.db(), QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = 'GONE'"));
+        int xh = 0;
+        for (const QString &number :
+            { kNumberA, kNumberB, QStringLiteral("00000042"), QStringLiteral("00000043"),
+                QStringLiteral("00000709"), QStringLiteral("00000005") })
+            execSql(m_tree.db(),
+                QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('GONE', ?, ?)"),
+                { ++xh, number });
+        m_left = left();
+    }
+
+    QStringList play(const QList<int> &steps, const QList<int> &events) override
+    {
+        test::ScriptedInteraction interaction;
+        QStringList faults;
+        {
+            AccessionNumberCheckDialog dialog(m_tree.db(), m_tree.state());
+            faults = playIn(dialog, dialog.Edit1, dialog.BitBtn1, steps, events,
+                [this] {
+                    // Freed, in the order of the list.
+                    QStringList freed = m_left;
+                    for (const QString &n : left())
+                        freed.removeOne(n);
+                    return freed;
+                },
+                {});
+        }
+        execSql(m_tree.db(), QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = 'GONE'"));
+        for (int i = 0; i < m_left.size(); ++i)
+            execSql(m_tree.db(),
+                QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('GONE', ?, ?)"),
+                { i + 1, m_left.at(i) });
+        return faults;
+    }
+
+private:
+    QStringList left() const
+    {
+        QStringList numbers;
+        QSqlQuery q = execSql(m_tree.db(),
+            QStringLiteral("SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = 'GONE' ORDER BY XH"));
+        while (q.next())
+            numbers << q.value(0).toString();
+        return numbers;
+    }
+
+    QStringList m_left;
+};
+
+// A number dialog's row: its states are brought about by its own events (none: just
+// opened, its focus where it opens).
+SequenceWindow numberRow(const char *name, const char *taken, int randomPerState,
+    std::function<std::unique_ptr<SequencePlayer>()> player)
+{
+    return { QString::fromUtf8(name), int(numberEvents().size()),
+        { { QStringLiteral("just opened"), {} }, { QString::fromUtf8(taken), { 0 } },
+            { QStringLiteral("a scan refused"), { 2 } },
+            { QStringLiteral("a card typed, no Enter"), { 3 } } },
+        randomPerState, std::move(player) };
+}
+
+// The table: every window that posts by a command.
+const QList<SequenceWindow> &table()
+{
+    static const QList<SequenceWindow> windows = [] {
+        QList<SequenceWindow> list;
+        for (const Row &r : rows())
+            list << counterRow(r);
+        list << numberRow("图书编目 条码 增加", "a number taken, waiting for the next", 150,
+            [] { return std::make_unique<AddingLoopPlayer>(false); });
+        list << numberRow("回溯建库 条码 增加", "a number taken, waiting for the next", 20,
+            [] { return std::make_unique<AddingLoopPlayer>(true); });
+        list << numberRow(
+            "登记号检测", "a number checked", 20, [] { return std::make_unique<CheckPlayer>(); });
+        return list;
+    }();
+    return windows;
+}
 
 } // namespace
 
@@ -795,51 +1311,17 @@ void TestCounterSequences::aClickTakesTheFocusOnItsPress()
 void TestCounterSequences::postsOnlyWhatWasShown_data()
 {
     QTest::addColumn<int>("row");
-    for (int r = 0; r < rows().size(); ++r)
-        QTest::newRow(rows().at(r).name) << r;
+    for (int r = 0; r < table().size(); ++r)
+        QTest::newRow(qPrintable(table().at(r).name)) << r;
 }
 
 void TestCounterSequences::postsOnlyWhatWasShown()
 {
     QFETCH(int, row);
-    const Row &r = rows().at(row);
-    Player player(r);
-
-    QRandomGenerator random(9600 + row);
-    int played = 0;
-    QStringList failures;
-    for (const State &state : kStates) {
-        QList<Ev> prefix { Ev::Start };
-        if (state.steps) {
-            prefix = r.*state.steps;
-            if (prefix.isEmpty())
-                continue; // the window has no such state
-        }
-        QList<QList<Ev>> sequences { {} };
-        for (int a = 0; a < kEvents; ++a) {
-            sequences << QList<Ev> { Ev(a) };
-            for (int b = 0; b < kEvents; ++b)
-                sequences << QList<Ev> { Ev(a), Ev(b) };
-        }
-        for (int n = 0; n < kRandomPerState; ++n) {
-            QList<Ev> events;
-            const int length = 3 + int(random.bounded(kLongest - 2));
-            for (int i = 0; i < length; ++i)
-                events << Ev(random.bounded(kEvents));
-            sequences << events;
-        }
-        for (const QList<Ev> &events : std::as_const(sequences)) {
-            failures << player.play(prefix, events);
-            ++played;
-            if (failures.size() > 20)
-                break;
-        }
-        if (failures.size() > 20)
-            break;
-    }
-    qInfo("%s: %d sequences", r.name, played);
-
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    const SequenceWindow &window = table().at(row);
+    const SequenceWalk walk = walkSequences(window, quint32(9600 + row * 16));
+    qInfo("%s: %d sequences", qPrintable(window.name), walk.played);
+    QVERIFY2(walk.failures.isEmpty(), qPrintable(walk.failures.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestCounterSequences)

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -77,6 +79,23 @@ public:
     QLineEdit *field = nullptr;
     QPushButton *command = nullptr;
 };
+
+// The actions from the menu bar down to the item that opens `key`; empty when none does.
+QList<QAction *> menuPath(const QList<QAction *> &actions, const QString &key)
+{
+    for (QAction *a : actions) {
+        if (a->menu()) {
+            QList<QAction *> below = menuPath(a->menu()->actions(), key);
+            if (!below.isEmpty()) {
+                below.prepend(a);
+                return below;
+            }
+        } else if (a->data().toString().compare(key, Qt::CaseInsensitive) == 0) {
+            return { a };
+        }
+    }
+    return {};
+}
 
 QString clickOn(const QWidget *w)
 {
@@ -180,10 +199,28 @@ private slots:
         QVERIFY2(boxes.unanswered().isEmpty(), qPrintable(boxes.unanswered().join(u'|')));
     }
 
-    // 新书验收 among other windows: 修改, the copies arrived and the summary number typed,
-    // 验收 clicked and 是 to the transfer: the keyboard stays with 新书验收.
+    // 新书验收 among other windows (图书续借 among them), opened by the program or from the
+    // menu with the mouse as the operator opens them, 新书验收 brought back to the front the
+    // same way: 修改, the copies arrived and the summary number typed, 验收 clicked and 是 to
+    // the transfer: the keyboard stays with 新书验收, and the keys typed next are its own.
+    void acceptanceKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("opened"); // the windows opened, in order
+        QTest::addColumn<bool>("fromMenu");
+        const QStringList five { "FORMTSGDZJS", "FORMTSGTSXJ", "FORMTSGXSDJ", "FORMTSGDZHS",
+            "FORMTSGDZFK" };
+        QTest::newRow("five, opened by the program") << five << false;
+        QTest::newRow("six from the menu") << QStringList { "FORMTSGXSDJ", "FORMTSGDZJS",
+            "FORMTSGDZHS", "FORMTSGTSXJ", "FORMTSGDZFK", "FORMTSGTSZD" }
+                                           << true;
+        QTest::newRow("six from the menu, 图书续借 last") << QStringList { "FORMTSGDZJS",
+            "FORMTSGDZHS", "FORMTSGDZFK", "FORMTSGTSZD", "FORMTSGXSDJ", "FORMTSGTSXJ" }
+                                                          << true;
+    }
     void acceptanceKeepsTheKeyboard()
     {
+        QFETCH(QStringList, opened);
+        QFETCH(bool, fromMenu);
         TestTree tree;
         tree.openAsSuperUser();
         execSql(tree.db(),
@@ -194,21 +231,32 @@ private slots:
         const std::unique_ptr<MainWindow> main = showMain(tree, registry);
         QVERIFY(main);
         BoxWatch boxes;
-        for (const char *key :
-            { "FORMTSGDZJS", "FORMTSGTSXJ", "FORMTSGXSDJ", "FORMTSGDZHS", "FORMTSGDZFK" }) {
-            main->dispatch(QString::fromLatin1(key));
-            QTRY_VERIFY(main->FindChildForm(QString::fromLatin1(key)));
+        XKeyboard keyboard(m_x);
+        if (fromMenu) {
+            // Each window opened by its item, a click on each menu down to it, and 新书验收
+            // brought back to the front by its item again.
+            OperatorSteps steps;
+            for (const QString &key : opened + QStringList { QStringLiteral("FORMTSGXSDJ") })
+                openFromMenu(*main, keyboard, steps, key);
+            QVERIFY2(steps.run(60000),
+                qPrintable(
+                    QStringLiteral("stuck at %1; %2").arg(steps.stuckAt(), keyboard.report())));
+            QCOMPARE(main->mdiArea()->subWindowList().size(), opened.size());
+        } else {
+            for (const QString &key : std::as_const(opened)) {
+                main->dispatch(key);
+                QTRY_VERIFY(main->FindChildForm(key));
+            }
+            main->BringChildToFront(QStringLiteral("FORMTSGXSDJ"));
         }
         auto *acceptance
             = dynamic_cast<AcceptanceWindow *>(main->FindChildForm(QStringLiteral("FORMTSGXSDJ")));
         QVERIFY(acceptance);
-        main->BringChildToFront(QStringLiteral("FORMTSGXSDJ"));
         QTRY_COMPARE(main->mdiArea()->activeSubWindow()->widget(), acceptance);
         // The orders not yet accepted.
         acceptance->frame.PageControl1->setCurrentWidget(acceptance->frame.editPage);
         QTRY_VERIFY(acceptance->frame.SpeedButtonedit->isVisible());
 
-        XKeyboard keyboard(m_x);
         const auto box
             = [] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); };
         QLineEdit *arrived = acceptance->Panel1->edit(QStringLiteral("SDSL"));
@@ -259,10 +307,57 @@ private slots:
                     .arg(focus ? focus->objectName() : QStringLiteral("nothing"),
                         focus ? focusScope(focus)->objectName() : QString(), keyboard.report())));
         QCOMPARE(main->mdiArea()->activeSubWindow()->widget(), acceptance);
+        // Keys typed next, without waiting to see where the keyboard is, are its own.
+        keyboard.send(QStringLiteral("xdotool key Tab type 12"));
+        QVERIFY2(keyboard.waitTaken(), qPrintable(keyboard.report()));
+        QTest::qWait(300);
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget(), acceptance);
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+            if (sub->widget() != acceptance)
+                for (const QLineEdit *line : sub->widget()->findChildren<QLineEdit *>())
+                    QVERIFY2(!line->text().contains(QStringLiteral("12")),
+                        qPrintable(
+                            sub->widget()->windowTitle() + QLatin1Char(' ') + line->objectName()));
         QVERIFY2(boxes.unanswered().isEmpty(), qPrintable(boxes.unanswered().join(u'|')));
     }
 
 private:
+    // Adds to `steps` the operator's clicks that open the window of `key` from the menu
+    // bar, each once the menu it is in is up, and the wait until the window is in front.
+    static void openFromMenu(
+        MainWindow &main, XKeyboard &keyboard, OperatorSteps &steps, const QString &key)
+    {
+        const QList<QAction *> path = menuPath(main.menuBar()->actions(), key);
+        QVERIFY2(!path.isEmpty(), qPrintable(key));
+        QWidget *in = main.menuBar();
+        for (QAction *a : path) {
+            QWidget *owner = in;
+            steps.then(
+                key + QLatin1Char(' ') + a->text(),
+                [&keyboard, owner] { return owner->isVisible() && keyboard.allTaken(); },
+                [&keyboard, owner, a] {
+                    auto *bar = qobject_cast<QMenuBar *>(owner);
+                    const QRect r = bar ? bar->actionGeometry(a)
+                                        : static_cast<QMenu *>(owner)->actionGeometry(a);
+                    const QPoint p = owner->mapToGlobal(r.center());
+                    keyboard.send(QStringLiteral("xdotool mousemove %1 %2 sleep 0.2 click 1")
+                                      .arg(p.x())
+                                      .arg(p.y()));
+                });
+            if (a->menu())
+                in = a->menu();
+        }
+        steps.then(
+            key + QStringLiteral(" open"),
+            [&main, &keyboard, key] {
+                QWidget *w = main.FindChildForm(key);
+                return w && main.mdiArea()->activeSubWindow()
+                    && main.mdiArea()->activeSubWindow()->widget() == w && keyboard.allTaken()
+                    && !QApplication::activePopupWidget();
+            },
+            [] {});
+    }
+
     // The main window over `tree` with the windows of `registry`, up and active; null when
     // the window manager never made it so.
     std::unique_ptr<MainWindow> showMain(TestTree &tree, const WindowRegistry &registry)
