@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace lectora {
@@ -139,7 +140,7 @@ NotALibrary checkOpenedLibrary(QSqlDatabase db, const QString &library, const QS
         // The operators are read before anything is written: a damaged operator table is
         // told here, with its mend, while the file is still as it was.
         const LibraryDamage damage { damageOfTable(db, QStringLiteral("TSGYH")),
-            QStringLiteral("TSGYH"), QStringLiteral("操作员") };
+            QStringLiteral("TSGYH"), QStringLiteral("操作员"), true };
         if (damage.kind != LibraryDamage::Kind::None)
             return { damageMessage(library, damage), EngineError::Corrupt, damage };
         if (scalar(db,
@@ -192,6 +193,34 @@ private:
     QString m_uri;
 };
 
+// Runs `check` on a read-only view of the database `file`; false when the file cannot be
+// opened at all. Throws DbError.
+bool readOnly(
+    const QString &file, const QString &tempDir, const std::function<void(QSqlDatabase)> &check)
+{
+    const QString connection = QStringLiteral("TSG-check");
+    bool opened = false;
+    {
+        const ReadOnlyView view(file, tempDir);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(view.uri());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        opened = db.open();
+        try {
+            if (opened)
+                check(db);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return opened;
+}
+
 NotALibrary whyNotALibrary(const QString &library, const QString &pubDir, const QString &tempDir)
 {
     const QFileInfo info(library);
@@ -211,24 +240,44 @@ NotALibrary whyNotALibrary(const QString &library, const QString &pubDir, const 
     if (file.read(16) != QByteArrayLiteral("SQLite format 3\0"))
         return { notADatabaseMessage(library) };
     file.close();
-    const QString connection = QStringLiteral("TSG-check");
     NotALibrary result;
-    {
-        try {
-            const ReadOnlyView view(library, tempDir);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(view.uri());
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-            if (db.open()) {
-                result = checkOpenedLibrary(db, library, pubDir);
-                db.close();
-            }
-        } catch (const DbError &error) {
-            result = { databaseFileMessage(library, error), error.engineCode() };
-        }
+    try {
+        if (!readOnly(library, tempDir,
+                [&](QSqlDatabase db) { result = checkOpenedLibrary(db, library, pubDir); }))
+            return {};
+    } catch (const DbError &error) {
+        result = { databaseFileMessage(library, error), error.engineCode() };
     }
-    QSqlDatabase::removeDatabase(connection);
     return result;
+}
+
+// What is damaged of the activity log in `file`, read as the library is read before it is
+// opened; the refusal's text, empty when the log is sound or not there yet (it is made).
+QString whyActivityLogDamaged(const QString &file, const QString &tempDir, LibraryDamage &damage)
+{
+    if (!QFileInfo(file).isFile())
+        return {};
+    const QString table = QStringLiteral("TSGLOGIN");
+    LibraryDamage::Kind kind = LibraryDamage::Kind::None;
+    try {
+        readOnly(file, tempDir, [&](QSqlDatabase db) {
+            if (tableExists(db, table))
+                kind = damageOfTable(db, table);
+        });
+    } catch (const DbError &) {
+        // The opening tells it as it tells a log it cannot read.
+        return {};
+    }
+    if (kind == LibraryDamage::Kind::None)
+        return {};
+    damage = { kind, table, QStringLiteral("活动日志"), false };
+    return QStringLiteral(
+        "活动日志文件 %1 中表 TSGLOGIN 的%2已损坏。它只记着各操作员最近用过的模块，"
+        "不含图书馆的数据，“整理数据”和“数据恢复”都不管它：请系统管理员把这个"
+        "文件改名留存后重新启动，程序会建一个新的活动日志。程序没有改动这个文件。")
+        .arg(file,
+            kind == LibraryDamage::Kind::Indexes ? QStringLiteral("索引（数据完好）")
+                                                 : QStringLiteral("数据"));
 }
 } // namespace
 
@@ -281,6 +330,14 @@ QString TDtsgData::DtsgDataCreate(AppState &state, const QString &programDir)
 {
     deriveDirectories(state, programDir);
     m_accessDenied = false;
+    m_damage = {};
+    // The login writes to the activity log before anything else: a damaged one is told
+    // before the library is opened, both files as they were.
+    if (!state.PubDir.isEmpty())
+        if (const QString why
+            = whyActivityLogDamaged(activityLogFile(state.PubDir), state.TempDir, m_damage);
+            !why.isEmpty())
+            return why;
     try {
         openDatabases(state);
     } catch (const DbError &error) {

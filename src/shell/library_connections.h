@@ -21,6 +21,7 @@ struct LibraryDamage
     Kind kind = Kind::None;
     QString table;
     QString caption; // what the table holds, as the operator calls it
+    bool inLibrary = true; // a table of the library, which its reorganisation rebuilds
 };
 
 // The one data module of the run: the library database "TSG" (with the work database

@@ -126,8 +126,8 @@ int RunLectora(
     registerWindows(registry);
 
     QString createError = data.DtsgDataCreate(state, programDir);
-    if (data.damage().kind == LibraryDamage::Kind::Indexes && registry.tableMender()
-        && !mendAtStart(state, data, registry, programDir, createError))
+    if (data.damage().kind == LibraryDamage::Kind::Indexes && data.damage().inLibrary
+        && registry.tableMender() && !mendAtStart(state, data, registry, programDir, createError))
         return 1;
     if (data.damage().kind != LibraryDamage::Kind::None) {
         // Found before anything was written; the login would only find it again.

@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace lectora;
@@ -167,98 +168,98 @@ private slots:
     // after the operator's 是 rebuilds the table and starts.
     void initTestCase()
     {
-        // The library as installed, and the same after a run that ended without closing it:
-        // its log and the log's index stand beside it, holding a posting of their own.
+        // The library as installed and the activity log as the login leaves it, each also
+        // as a run left it that ended without closing it: the engine's log and the log's
+        // index stand beside it, holding a posting of their own.
         TestTree tree;
+        tree.data().openActivityLog(tree.state().PubDir);
+        tree.data().closeActivityLog();
         tree.data().closeDatabases();
-        const QString library = tree.state().DataDir + QStringLiteral("tsg.sqlite");
-        {
-            QSqlDatabase db
-                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages"));
-            db.setDatabaseName(library);
-            QVERIFY(db.open());
-            // Operators enough that the table and its index each have inner pages too.
-            execSql(db, QStringLiteral("BEGIN"));
-            for (int op = 0; op < 30; ++op)
-                for (int node = 0; node < 30; ++node)
+        // Operators and log rows enough that each table and its index have inner pages too.
+        m_files << DamagedFile::made(tree.state().DataDir + QStringLiteral("tsg.sqlite"),
+            QStringLiteral("TSGYH"), [](QSqlDatabase db) {
+                for (int op = 0; op < 30; ++op)
+                    for (int node = 0; node < 30; ++node)
+                        execSql(db,
+                            QStringLiteral(
+                                "INSERT INTO TSGYH (BJ, USERNAME, MENULEVEL, BM, MENUNAME, "
+                                "HASSUB, USEBJ, MENUCODE) VALUES ('0', ?, '1', ?, ?, 0, 1, ?)"),
+                            { QStringLiteral("T%1").arg(op, 3, 10, QLatin1Char('0')),
+                                QStringLiteral("%1").arg(node, 6, 10, QLatin1Char('0')),
+                                QStringLiteral("第 %1 项菜单").arg(node),
+                                QStringLiteral("FORMTSGTSBM") });
+            });
+        m_files << DamagedFile::made(
+            activityLogFile(tree.state().PubDir), QStringLiteral("TSGLOGIN"), [](QSqlDatabase db) {
+                for (int op = 0; op < 900; ++op)
                     execSql(db,
-                        QStringLiteral(
-                            "INSERT INTO TSGYH (BJ, USERNAME, MENULEVEL, BM, MENUNAME, "
-                            "HASSUB, USEBJ, MENUCODE) VALUES ('0', ?, '1', ?, ?, 0, 1, ?)"),
-                        { QStringLiteral("T%1").arg(op, 3, 10, QLatin1Char('0')),
-                            QStringLiteral("%1").arg(node, 6, 10, QLatin1Char('0')),
-                            QStringLiteral("第 %1 项菜单").arg(node),
-                            QStringLiteral("FORMTSGTSBM") });
-            execSql(db, QStringLiteral("COMMIT"));
-            execSql(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-            m_pristine = readFile(library);
-            m_pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toInt();
-            QSqlQuery pages = execSql(db,
-                QStringLiteral("SELECT d.name, d.pageno, m.type, d.pagetype FROM dbstat d "
-                               "JOIN sqlite_master m ON m.name = d.name "
-                               "WHERE m.tbl_name = 'TSGYH' COLLATE NOCASE ORDER BY d.pageno"));
-            while (pages.next())
-                m_pages << Page { pages.value(0).toString(), pages.value(1).toInt(),
-                    pages.value(2).toString() == QLatin1String("table"),
-                    pages.value(3).toString() };
-            pages.finish();
-            execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            execSql(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-            execSql(db, QStringLiteral("CREATE TABLE TSG_LATE (A TEXT)"));
-            execSql(db, QStringLiteral("INSERT INTO TSG_LATE VALUES ('posted last')"));
-            for (const QString &suffix : kLogSuffixes)
-                m_withLog << readFile(library + suffix);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pages"));
-        for (const bool rows : { true, false })
-            for (const char *kind : { "internal", "leaf" })
-                QVERIFY2(pageOf(rows, QString::fromLatin1(kind)) > 0, kind);
-        QVERIFY(!m_withLog.at(1).isEmpty() && !m_withLog.at(2).isEmpty());
+                        QStringLiteral("INSERT INTO TSGLOGIN (B0, B1, B3, B30, B4, B5, B50) "
+                                       "VALUES ('00', ?, '2026-12-01', '08:00:00', '图书编目', "
+                                       "'2026-12-17', '09:30:00')"),
+                        { QStringLiteral("OPERATOR%1").arg(op, 4, 10, QLatin1Char('0')) });
+            });
+        for (const DamagedFile &file : m_files)
+            for (const bool rows : { true, false })
+                for (const char *kind : { "internal", "leaf" })
+                    QVERIFY2(file.pageOf(rows, QString::fromLatin1(kind)) > 0,
+                        qPrintable(file.table + QLatin1Char(' ') + QLatin1String(kind)));
     }
 
     void refusedStartWritesNothing_data()
     {
+        QTest::addColumn<int>("file");
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("rows");
         QTest::addColumn<QString>("logs");
-        for (const Page &page : m_pages)
-            for (const char *logs : { "no log", "log and index", "log only" }) {
-                // The log without its index is checked on a copy: one page of each kind.
-                if (QLatin1String(logs) == QLatin1String("log only")
-                    && page.page != pageOf(page.rows))
-                    continue;
-                QTest::addRow("%s %s page %d, %s", qPrintable(page.object), qPrintable(page.kind),
-                    page.page, logs)
-                    << page.page << page.rows << QString::fromLatin1(logs);
-            }
+        for (int f = 0; f < m_files.size(); ++f)
+            for (const Page &page : m_files.at(f).pages)
+                for (const char *logs : { "no log", "log and index", "log only" }) {
+                    // The log without its index is checked on a copy: one page of each kind.
+                    if (QLatin1String(logs) == QLatin1String("log only")
+                        && page.page != m_files.at(f).pageOf(page.rows))
+                        continue;
+                    QTest::addRow("%s %s page %d, %s", qPrintable(page.object),
+                        qPrintable(page.kind), page.page, logs)
+                        << f << page.page << page.rows << QString::fromLatin1(logs);
+                }
     }
 
-    // The operator says 否 to the rebuild of a damaged index; damaged rows are not offered
-    // a rebuild at all. Either way every byte stays.
+    // The operator says 否 to the rebuild of a damaged index of the operators; damaged rows,
+    // and the activity log, which the library's reorganisation does not hold, are offered
+    // no rebuild. Either way every byte of both files and beside them stays.
     void refusedStartWritesNothing()
     {
+        QFETCH(int, file);
         QFETCH(int, page);
         QFETCH(bool, rows);
         QFETCH(QString, logs);
         TestTree tree(false);
-        const QString library = tree.state().DataDir + QStringLiteral("tsg.sqlite");
-        layDown(library, logs);
-        zeroPage(library, page, m_pageSize);
-        const QStringList before = fingerprints(library);
-        const QStringList listing = folderListing(tree.state().DataDir);
+        const QStringList paths { tree.state().DataDir + QStringLiteral("tsg.sqlite"),
+            activityLogFile(tree.state().PubDir) };
+        for (int f = 0; f < m_files.size(); ++f)
+            m_files.at(f).layDown(paths.at(f), f == file ? logs : QStringLiteral("no log"));
+        zeroPage(paths.at(file), page, m_files.at(file).pageSize);
+        const QStringList before = fingerprints(paths.at(0)) + fingerprints(paths.at(1));
+        const QStringList listing
+            = folderListing(tree.state().DataDir) + folderListing(tree.state().PubDir);
 
         const ProgramRun run = runProgram(tree.programDir(), true, QStringLiteral("no"));
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(fingerprints(library), before);
-        QCOMPARE(folderListing(tree.state().DataDir), listing);
+        QCOMPARE(fingerprints(paths.at(0)) + fingerprints(paths.at(1)), before);
+        QCOMPARE(folderListing(tree.state().DataDir) + folderListing(tree.state().PubDir), listing);
         QVERIFY(!QFileInfo::exists(tree.state().DataDir + QStringLiteral("Fsysusers.lock")));
         QVERIFY2(!run.prompts.contains(QStringLiteral("缺相应支持文件")), qPrintable(run.prompts));
-        QVERIFY2(run.prompts.contains(library), qPrintable(run.prompts));
-        QVERIFY2(run.prompts.contains(QStringLiteral("操作员表 TSGYH")), qPrintable(run.prompts));
-        if (rows) {
-            QVERIFY2(run.prompts.contains(QStringLiteral("的数据已损坏"))
-                    && run.prompts.contains(QStringLiteral("数据恢复"))
+        QVERIFY2(run.prompts.contains(paths.at(file)), qPrintable(run.prompts));
+        QVERIFY2(run.prompts.contains(QStringLiteral("表 ") + m_files.at(file).table),
+            qPrintable(run.prompts));
+        QVERIFY2(run.prompts.contains(rows ? QStringLiteral("数据已损坏") : QStringLiteral("索引")),
+            qPrintable(run.prompts));
+        if (file == 1) {
+            QVERIFY2(run.prompts.contains(QStringLiteral("建一个新的活动日志"))
+                    && !run.prompts.contains(QStringLiteral("现在重建")),
+                qPrintable(run.prompts));
+        } else if (rows) {
+            QVERIFY2(run.prompts.contains(QStringLiteral("数据恢复"))
                     && !run.prompts.contains(QStringLiteral("现在重建")),
                 qPrintable(run.prompts));
         } else {
@@ -288,10 +289,10 @@ private slots:
         LECTORA_REQUIRE_TOOLS("sqlite3");
         TestTree tree(false);
         const QString library = tree.state().DataDir + QStringLiteral("tsg.sqlite");
-        layDown(library, logs);
+        m_files.at(0).layDown(library, logs);
         const QString rowsBefore = sqliteTool(library, kOperatorRows);
         QVERIFY(rowsBefore.count(QLatin1Char('\n')) > 10);
-        zeroPage(library, pageOf(false, kind), m_pageSize);
+        zeroPage(library, m_files.at(0).pageOf(false, kind), m_files.at(0).pageSize);
         QVERIFY(sqliteTool(library, QStringLiteral("PRAGMA integrity_check")).trimmed()
             != QLatin1String("ok"));
 
@@ -557,35 +558,82 @@ private:
         QString kind; // of the tree: "internal", "leaf" or "overflow"
     };
 
-    // The first page of the table's rows or of an index, of a kind of page when given.
-    int pageOf(bool rows, const QString &kind = {}) const
+    // A database file whose pages of one table and its indexes are damaged in turn.
+    struct DamagedFile
     {
-        for (const Page &p : m_pages)
-            if (p.rows == rows && (kind.isEmpty() || p.kind == kind))
-                return p.page;
-        return 0;
-    }
+        QString table;
+        QByteArray pristine; // in the rollback journal mode, no file beside it
+        QList<QByteArray> withLog; // the file, its log and the log's index
+        QList<Page> pages;
+        int pageSize = 0;
 
-    // The library as installed, or with the log of a run that did not close it: with the
-    // log's index, or the log alone.
-    void layDown(const QString &library, const QString &logs)
-    {
-        for (const QString &suffix : kLogSuffixes)
-            QFile::remove(library + suffix);
-        if (logs == QLatin1String("no log")) {
-            writeFile(library, m_pristine);
-            return;
+        // `fill` adds rows to the table of the file as it stands.
+        static DamagedFile made(const QString &path, const QString &table,
+            const std::function<void(QSqlDatabase)> &fill)
+        {
+            DamagedFile file;
+            file.table = table;
+            const QString name = QStringLiteral("pages");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                if (!db.open())
+                    return file;
+                execSql(db, QStringLiteral("BEGIN"));
+                fill(db);
+                execSql(db, QStringLiteral("COMMIT"));
+                execSql(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+                file.pristine = readFile(path);
+                file.pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toInt();
+                QSqlQuery pages = execSql(db,
+                    QStringLiteral("SELECT d.name, d.pageno, m.type, d.pagetype FROM dbstat d "
+                                   "JOIN sqlite_master m ON m.name = d.name "
+                                   "WHERE m.tbl_name = ? COLLATE NOCASE ORDER BY d.pageno"),
+                    { table });
+                while (pages.next())
+                    file.pages << Page { pages.value(0).toString(), pages.value(1).toInt(),
+                        pages.value(2).toString() == QLatin1String("table"),
+                        pages.value(3).toString() };
+                pages.finish();
+                execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+                execSql(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+                execSql(db, QStringLiteral("CREATE TABLE TSG_LATE (A TEXT)"));
+                execSql(db, QStringLiteral("INSERT INTO TSG_LATE VALUES ('posted last')"));
+                for (const QString &suffix : kLogSuffixes)
+                    file.withLog << readFile(path + suffix);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return file;
         }
-        writeFile(library, m_withLog.at(0));
-        writeFile(library + kLogSuffixes.at(1), m_withLog.at(1));
-        if (logs == QLatin1String("log and index"))
-            writeFile(library + kLogSuffixes.at(2), m_withLog.at(2));
-    }
 
-    QByteArray m_pristine;
-    QList<QByteArray> m_withLog; // the library, its log and the log's index
-    QList<Page> m_pages;
-    int m_pageSize = 0;
+        // The first page of the table's rows or of an index, of a kind of page when given.
+        int pageOf(bool rows, const QString &kind = {}) const
+        {
+            for (const Page &p : pages)
+                if (p.rows == rows && (kind.isEmpty() || p.kind == kind))
+                    return p.page;
+            return 0;
+        }
+
+        // The file at `path` as made, or with the log of a run that did not close it: with
+        // the log's index, or the log alone.
+        void layDown(const QString &path, const QString &logs) const
+        {
+            for (const QString &suffix : kLogSuffixes)
+                QFile::remove(path + suffix);
+            if (logs == QLatin1String("no log")) {
+                writeFile(path, pristine);
+                return;
+            }
+            writeFile(path, withLog.at(0));
+            writeFile(path + kLogSuffixes.at(1), withLog.at(1));
+            if (logs == QLatin1String("log and index"))
+                writeFile(path + kLogSuffixes.at(2), withLog.at(2));
+        }
+    };
+
+    QList<DamagedFile> m_files; // the library, then the activity log
 };
 
 int main(int argc, char *argv[])
