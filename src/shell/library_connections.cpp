@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 
@@ -128,6 +130,8 @@ QString damageMessage(const QString &library, const LibraryDamage &damage)
         .arg(library, table);
 }
 
+bool isReadOnlyIndexTrouble(const DbError &error);
+
 // The checks of a library the read-only view opened; a failure of any of them is the
 // refusal, with the engine's reason.
 NotALibrary checkOpenedLibrary(QSqlDatabase db, const QString &library, const QString &pubDir)
@@ -150,6 +154,8 @@ NotALibrary checkOpenedLibrary(QSqlDatabase db, const QString &library, const QS
             == 0)
             return { noOperatorsMessage(library) };
     } catch (const DbError &error) {
+        if (isReadOnlyIndexTrouble(error))
+            throw; // read again on a copy
         return { databaseFileMessage(library, error), error.engineCode() };
     }
     return {};
@@ -159,19 +165,20 @@ NotALibrary checkOpenedLibrary(QSqlDatabase db, const QString &library, const QS
 // run ended without closing it, or another run has it open) is read through them, or its
 // last postings would be missed, with the shared index opened read-only: the kernel then
 // keeps every byte of -shm as it is, and the engine reads the log itself where that index
-// is stale. A log without its index beside it is checked on a copy of the two in the work
-// folder, since the engine can read such a log only by making the index. Without a log the
+// is stale. A log without its index beside it, or with one a killed run left so that the
+// engine cannot read the log past it without a writer, is checked on a copy of the library
+// and its log in the work folder, where the engine makes an index of its own. Without a log the
 // file is read as an unchanging file: no file is made beside it and no lock is taken.
 class ReadOnlyView
 {
 public:
-    ReadOnlyView(const QString &library, const QString &tempDir)
+    ReadOnlyView(const QString &library, const QString &tempDir, bool onACopy)
     {
         const QString wal = library + QStringLiteral("-wal");
         const bool logBeside = QFileInfo::exists(wal);
         QString read = library;
         QString options = QStringLiteral("immutable=1");
-        if (logBeside && QFileInfo::exists(library + QStringLiteral("-shm"))) {
+        if (logBeside && !onACopy && QFileInfo::exists(library + QStringLiteral("-shm"))) {
             options = QStringLiteral("readonly_shm=1");
         } else if (logBeside) {
             m_copy = std::make_unique<QTemporaryDir>(tempDir + QStringLiteral("check-XXXXXX"));
@@ -193,15 +200,21 @@ private:
     QString m_uri;
 };
 
-// Runs `check` on a read-only view of the database `file`; false when the file cannot be
-// opened at all. Throws DbError.
-bool readOnly(
-    const QString &file, const QString &tempDir, const std::function<void(QSqlDatabase)> &check)
+// The engine could not read the log through its index opened read-only: an index a killed
+// run left half written, which only a writer may mend.
+bool isReadOnlyIndexTrouble(const DbError &error)
+{
+    const int primary = error.sqliteCode() & 0xff;
+    return primary == SQLITE_PROTOCOL || primary == SQLITE_READONLY;
+}
+
+bool readOnlyOnce(const QString &file, const QString &tempDir, bool onACopy,
+    const std::function<void(QSqlDatabase)> &check)
 {
     const QString connection = QStringLiteral("TSG-check");
     bool opened = false;
     {
-        const ReadOnlyView view(file, tempDir);
+        const ReadOnlyView view(file, tempDir, onACopy);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(view.uri());
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
@@ -219,6 +232,21 @@ bool readOnly(
     }
     QSqlDatabase::removeDatabase(connection);
     return opened;
+}
+
+// Runs `check` on a read-only view of the database `file`, made again on a copy when the
+// log cannot be read in place; false when the file cannot be opened at all. Throws
+// DbError.
+bool readOnly(
+    const QString &file, const QString &tempDir, const std::function<void(QSqlDatabase)> &check)
+{
+    try {
+        return readOnlyOnce(file, tempDir, false, check);
+    } catch (const DbError &error) {
+        if (!isReadOnlyIndexTrouble(error))
+            throw;
+    }
+    return readOnlyOnce(file, tempDir, true, check);
 }
 
 NotALibrary whyNotALibrary(const QString &library, const QString &pubDir, const QString &tempDir)
