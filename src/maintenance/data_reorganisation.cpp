@@ -204,12 +204,32 @@ bool DataReorganisation::compactAfterMending()
 
 bool DataReorganisation::run()
 {
+    return runOver({});
+}
+
+bool DataReorganisation::run(const QString &table)
+{
+    return runOver(table);
+}
+
+// Every listed table, or only `only` when it is given.
+bool DataReorganisation::runOver(const QString &only)
+{
     m_log.clear();
     m_rebuilt = 0;
     line(frameLine(QStringLiteral("正在整理")));
     QList<ListedTable> listed;
     Dictionary dictionary;
     bool ok = readDictionary(listed, dictionary);
+    if (!only.isEmpty()) {
+        listed.removeIf([&only](const ListedTable &entry) {
+            return entry.table.compare(only, Qt::CaseInsensitive) != 0;
+        });
+        if (ok && listed.isEmpty()) {
+            line(QStringLiteral("  ") + only + QStringLiteral(" 缺数据字典!"));
+            ok = false;
+        }
+    }
     bool mended = false;
     int failed = 0;
     for (const ListedTable &entry : listed) {

@@ -30,6 +30,9 @@ public:
 
     // Runs over every table; true when every table was rebuilt.
     bool run();
+    // The same over the one listed table `table` (named case-blind); false, and the log
+    // says so, when the dictionary does not list it.
+    bool run(const QString &table);
 
     QStringList log() const { return m_log; }
     // The tables the last run rebuilt.
@@ -46,6 +49,7 @@ private:
     };
     // How a table's rebuild went: whole, with a damaged index made anew, or not at all.
     enum class Rebuilt { Whole, Mended, Not };
+    bool runOver(const QString &only);
     bool readDictionary(QList<ListedTable> &listed, Dictionary &dictionary);
     Rebuilt rebuildListed(const ListedTable &entry, const Dictionary &dictionary);
     bool compactAfterMending();

@@ -6,6 +6,7 @@
 #include "maintenance/integrity_repair_window.h"
 #include "maintenance/loan_cleanup_window.h"
 #include "maintenance/old_version_window.h"
+#include "maintenance/start_mend.h"
 #include "shell/app_state.h"
 #include "shell/library_connections.h"
 #include "shell/window_registry.h"
@@ -35,6 +36,7 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGSJZH30231"), [](AppState &state, QWidget *parent) {
         return new Version3ConversionWindow(state, TDtsgData::instance().tsg(), parent);
     });
+    registry.setTableMender(mendTableAtStart);
 }
 
 } // namespace lectora::maintenance

@@ -12,6 +12,18 @@ namespace lectora {
 
 struct AppState;
 
+// A table of the library found damaged by the read-only check before the library is
+// opened: an index only, which rebuilding the table mends from its rows, or the rows
+// themselves, which only a backup brings back.
+struct LibraryDamage
+{
+    enum class Kind { None, Indexes, Rows };
+    Kind kind = Kind::None;
+    QString table;
+    QString caption; // what the table holds, as the operator calls it
+    bool inLibrary = true; // a table of the library, which its reorganisation rebuilds
+};
+
 // The one data module of the run: the library database "TSG" (with the work database
 // attached as schema TSGTMP), the work database "TSGTMP", the activity log and the
 // single-user lock. The lock is released last, when the module is destroyed.
@@ -33,6 +45,8 @@ public:
     // True when that failure was an account that may not open the tree's files: nothing
     // after it (the login) could do better.
     bool accessDenied() const { return m_accessDenied; }
+    // The damaged table that kept the last opening from writing anything, or none.
+    const LibraryDamage &damage() const { return m_damage; }
 
     // Opens "TSG" on DataDir and "TSGTMP" on TempDir (made when missing), after closing
     // both. Checks the table password. Throws DbError.
@@ -67,6 +81,7 @@ private:
     std::unique_ptr<WalCheckpointer> m_checkpointer; // of the library, while it is open
     bool m_logOpen = false;
     bool m_accessDenied = false;
+    LibraryDamage m_damage;
     bool m_connected = false; // some connection was made and not yet shut down
     QString m_unusedOpening; // the folders of the creation's opening, until it is taken
 };

@@ -104,8 +104,11 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
             state.LoginOk = ok;
         }
         if (!state.LoginOk && !failure.isEmpty()) {
-            // The operator learns what is missing or failing, and where, before the end.
-            result.notices << LoginNotice { kMsgMissingFiles + QLatin1Char('\n') + failure,
+            // The operator learns what is missing or failing, and where, before the end; a
+            // damaged table is no missing file, and its text says what mends it.
+            result.notices << LoginNotice { data.damage().kind == LibraryDamage::Kind::None
+                    ? kMsgMissingFiles + QLatin1Char('\n') + failure
+                    : failure,
                 MessageIcon::Error };
             result.endProgram = true;
             return result;

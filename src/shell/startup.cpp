@@ -6,6 +6,7 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
+#include "shell/login.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/program_icon.h"
@@ -47,6 +48,40 @@ std::function<void(const QString &)> &uncaughtFailureHook()
     return hook;
 }
 
+// A damaged index of a table the login reads: the data reorganisation that rebuilds it sits
+// behind the login, so the operator is asked here whether to rebuild that table now.
+// Nothing is written unless he agrees. True when it was rebuilt and the library opened
+// again (`createError` then holds that opening's outcome); false when the start must end.
+bool mendAtStart(AppState &state, TDtsgData &data, const WindowRegistry &registry,
+    const QString &programDir, QString &createError)
+{
+    const QString title = QApplication::applicationName();
+    if (!askYesNo(nullptr,
+            createError
+                + QStringLiteral("\n\n现在重建这个表吗？重建前先把数据库文件复制一份安全副本。"),
+            MessageIcon::Question, false, title)) {
+        qCritical("lectora: %s", qUtf8Printable(createError));
+        return false;
+    }
+    // Nobody may work on the library while its table is rebuilt: the lock of the run is
+    // taken first, as the login takes it.
+    if (data.lock().acquire(state.DataDir) == SingleUserLock::Outcome::HeldByOther) {
+        qCritical("lectora: %s", qUtf8Printable(kMsgLockedByOther));
+        showMessage(nullptr, kMsgLockedByOther, MessageIcon::Error);
+        return false;
+    }
+    const WindowRegistry::MendOutcome mended
+        = registry.tableMender()(state.DataDir, data.damage().table);
+    if (!mended.ok) {
+        qCritical("lectora: %s", qUtf8Printable(mended.text));
+        showMessage(nullptr, mended.text, MessageIcon::Error, title);
+        return false;
+    }
+    showMessage(nullptr, mended.text, MessageIcon::Information, title);
+    createError = data.DtsgDataCreate(state, programDir);
+    return true;
+}
+
 } // namespace
 
 void setUncaughtFailureHook(std::function<void(const QString &what)> hook)
@@ -85,7 +120,21 @@ int RunLectora(
     // connections must be gone before main() returns, on every way out.
     const auto closeConnections = qScopeGuard([&data] { data.shutdown(); });
 
-    const QString createError = data.DtsgDataCreate(state, programDir);
+    // Every subsystem maps its menu keys to its windows; a key nobody registered opens
+    // nothing.
+    WindowRegistry registry;
+    registerWindows(registry);
+
+    QString createError = data.DtsgDataCreate(state, programDir);
+    if (data.damage().kind == LibraryDamage::Kind::Indexes && data.damage().inLibrary
+        && registry.tableMender() && !mendAtStart(state, data, registry, programDir, createError))
+        return 1;
+    if (data.damage().kind != LibraryDamage::Kind::None) {
+        // Found before anything was written; the login would only find it again.
+        qCritical("lectora: %s", qUtf8Printable(createError));
+        showMessage(nullptr, createError, MessageIcon::Error, QApplication::applicationName());
+        return 1;
+    }
     if (!createError.isEmpty() && !state.RootDir.isEmpty()) {
         qCritical("lectora: %s", qUtf8Printable(createError));
         showMessage(nullptr, createError, MessageIcon::Error, QApplication::applicationName());
@@ -98,10 +147,6 @@ int RunLectora(
     if (!settingsReadOrDefaultsAccepted(state))
         return 1;
 
-    // Every subsystem maps its menu keys to its windows; a key nobody registered opens
-    // nothing.
-    WindowRegistry registry;
-    registerWindows(registry);
     std::unique_ptr<MainWindow> mainWindow;
     // A failure while the login runs or the main window is built (a full or failing disk
     // at the first write of the run) is told as the running program tells it, before the

@@ -27,8 +27,22 @@ public:
     QWidget *create(const QString &key, AppState &state, QWidget *parent) const;
     QStringList keys() const { return m_factories.keys(); }
 
+    // Rebuilds a table of the library in `dataDir` whose index is damaged, from its rows,
+    // after keeping a safety copy of the library: what the data reorganisation does for
+    // that table, reachable at start before anyone can log in. Registered by the
+    // subsystem that reorganises data; empty when none did.
+    struct MendOutcome
+    {
+        bool ok = false;
+        QString text; // what was done, or why not
+    };
+    using TableMender = std::function<MendOutcome(const QString &dataDir, const QString &table)>;
+    void setTableMender(TableMender mender) { m_mender = std::move(mender); }
+    const TableMender &tableMender() const { return m_mender; }
+
 private:
     QHash<QString, Factory> m_factories;
+    TableMender m_mender;
 };
 
 } // namespace lectora
