@@ -5,10 +5,11 @@
 // TSG_TSLT to its exchange text file. Each file imported ends with ten lines that repeat
 // the record numbers of its first ten loans: the import refuses them after the rows, as it
 // makes the unique index, and names each with its line. An import's peak is counted from
-// what was resident before it ("import_peak_kb" minus "resident_before_kb"); it must not
-// grow with the rows. The floor is the shell's peak ("sqlite3_peak_kb") importing the same
-// rows as CSV, its indexes made after the rows as ours are; the time beside the shell's
-// time for that import ("ratio").
+// what was resident before it ("import_peak_kb" minus "resident_before_kb"); it grows with
+// the rows only up to the page cache the import takes while it runs (as the reorganisation
+// and the restore do, 256 MB): nothing else of the rows is kept. The floor is the shell's peak
+// ("sqlite3_peak_kb") importing the same rows as CSV, its indexes made after the rows as ours are;
+// the time beside the shell's time for that import ("ratio").
 #include "bench_library.h"
 #include "maintenance/data_exchange.h"
 #include "peak_memory.h"

@@ -6,9 +6,8 @@
 #include "platform/database_error.h"
 #include "platform/library_files.h"
 #include "platform/sql_query.h"
+#include "platform/sql_statement.h"
 #include "platform/table_schema.h"
-
-#include <QSqlError>
 
 namespace lectora::maintenance {
 
@@ -88,15 +87,17 @@ QStringList DataExchange::filledFields(const TableDef &table, const QStringList 
     return filled;
 }
 
-bool DataExchange::storeRow(QSqlQuery &query)
+bool DataExchange::storeRow(SqlStatement &insert, QString &refusal)
 {
-    if (query.exec())
+    try {
+        insert.run();
         return true;
-    if (isRefusedRow(query.lastError().nativeErrorCode().toInt()))
+    } catch (const DbError &error) {
+        if (!isRefusedRow(error.sqliteCode()))
+            throw;
+        refusal = error.text();
         return false;
-    // The engine has rolled the transaction back by itself (a full disk): nothing more
-    // may go in, or the rest would be committed on their own.
-    throw DbError(query.lastError());
+    }
 }
 
 } // namespace lectora::maintenance

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace lectora {
 class IndexesAfterRows;
+class SqlStatement;
 }
 
 namespace lectora::maintenance {
@@ -132,7 +133,7 @@ private:
     // Binds the values of the record `bytes` of a text file to `query`: why each value its
     // field cannot keep fails; nothing when a slot is no text of the file's encoding.
     std::optional<QStringList> bindTextRecord(
-        QSqlQuery &query, const QList<ExchangeSlot> &layout, const QByteArray &bytes);
+        SqlStatement &insert, const QList<ExchangeSlot> &layout, const QByteArray &bytes);
     // Makes the indexes of `table` (with the unique `keys`) again after the rows of the text
     // file `file` went in, cancelling the later rows of a key the file holds twice: how many;
     // nothing (logged) when the file cannot be read again to name their lines.
@@ -149,9 +150,9 @@ private:
     // table `source` in `path`) when a row stored before it holds its key; empty otherwise.
     QString dbaseDuplicateKey(const TableDef &table, const QString &path, const QStringList &fields,
         const QSqlQuery &refused, int record, const DbfTable &source);
-    // Stores one row; false when the table refuses it. Throws DbError when the database
-    // fails.
-    bool storeRow(QSqlQuery &query);
+    // Stores the row whose values are bound to `insert`; false, with why in `refusal`, when
+    // the table refuses it. Throws DbError when the database fails.
+    bool storeRow(SqlStatement &insert, QString &refusal);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
     // logging the table's `start` line.

@@ -79,4 +79,13 @@ std::optional<QString> ExchangeEncoding::decoded(QByteArrayView bytes)
     return QString::fromUtf8(bytes);
 }
 
+bool ExchangeEncoding::isText(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return true;
+    if (m_utf8)
+        return bytes.isValidUtf8();
+    return m_gbk.decode(bytes).has_value();
+}
+
 } // namespace lectora::maintenance

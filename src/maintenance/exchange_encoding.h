@@ -36,6 +36,8 @@ public:
     // The text of a slot's bytes; nothing when they are not text of the file's encoding
     // (GBK, or GB18030, unless the file is UTF-8).
     std::optional<QString> decoded(QByteArrayView bytes);
+    // Whether decoded() reads `bytes`, without keeping the text (ASCII is never decoded).
+    bool isText(QByteArrayView bytes);
 
 private:
     // The GBK encoder, reset, made anew after an error.

@@ -10,27 +10,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace lectora::maintenance {
 
+namespace {
+
+// Whether the type code `type` is one of the one-letter `codes`: asked for every value of
+// a file, so without comparing strings.
+bool isTypeOf(const QString &type, std::u16string_view codes)
+{
+    return type.size() == 1 && codes.find(type.front().unicode()) != std::u16string_view::npos;
+}
+
+} // namespace
+
 bool isTextType(const QString &type)
 {
-    return type == QLatin1String("A") || type == QLatin1String("C");
+    return isTypeOf(type, u"AC");
 }
 
 bool isIntegerType(const QString &type)
 {
-    return type == QLatin1String("S") || type == QLatin1String("I") || type == QLatin1String("+");
+    return isTypeOf(type, u"SI+");
 }
 
 bool isFloatType(const QString &type)
 {
-    return type == QLatin1String("N") || type == QLatin1String("$");
+    return isTypeOf(type, u"N$");
 }
 
 bool isDateType(const QString &type)
 {
-    return type == QLatin1String("D") || type == QLatin1String("T");
+    return isTypeOf(type, u"DT");
 }
 
 namespace {

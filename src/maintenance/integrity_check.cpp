@@ -73,13 +73,6 @@ QString IntegrityCheck::newWorkTable(const QString &columns)
     }
 }
 
-void IntegrityCheck::indexWorkTable(const QString &table, const QString &column)
-{
-    // Made once the rows are in: one sort instead of an insert into the index per row.
-    execSql(
-        m_db, QStringLiteral("CREATE INDEX TSGTMP.\"%1_%2\" ON \"%1\" (%2)").arg(table, column));
-}
-
 IntegrityList IntegrityCheck::run(IntegrityCheckKind kind, const ShowRows &shower)
 {
     const ShowRows show = shower ? shower : [this](const IntegrityList &list) {
@@ -200,23 +193,19 @@ void IntegrityCheck::listLoansOfCopiesNotLent(IntegrityList &list, const ShowRow
 // Copies marked lent with no open loan.
 void IntegrityCheck::listLentCopiesWithoutLoan(IntegrityList &list, const ShowRows &show)
 {
-    const QString open = newWorkTable(QStringLiteral("TXMBH TEXT"));
-    execSql(m_db,
-        QStringLiteral("INSERT INTO TSGTMP.\"%1\" (TXMBH) SELECT DISTINCT t.TXMBH FROM TSG_TXM t "
-                       "JOIN TSG_TSLT l ON l.TXMBH = t.TXMBH "
-                       "WHERE IFNULL(t.JCYES, 0) <> 0 AND IFNULL(l.HSBJ, 0) = 0")
-            .arg(open));
-    // Every lent copy is looked up in it: without an index each lookup reads it whole.
-    indexWorkTable(open, QStringLiteral("TXMBH"));
+    // One statement, each lent copy's open loans looked up by the loans' barcode index: no
+    // work table of the open loans first. The window is served from inside a statement
+    // once it has run a while, not between statements, so a check made of several
+    // statements of a fraction of a second each would hold the window for their sum.
     list.workTable = newWorkTable(
         QStringLiteral("TXMBH TEXT, TITLE TEXT, SSH TEXT, ISBN TEXT, PJH TEXT, JCYES INTEGER"));
     execSql(m_db,
         QStringLiteral("INSERT INTO TSGTMP.\"%1\" (TXMBH, TITLE, SSH, ISBN, PJH, JCYES) "
                        "SELECT t.TXMBH, c.TITLE, c.SSH, c.ISBN, c.PJH, t.JCYES FROM TSG_TXM t "
                        "LEFT JOIN TSG_TSGC c ON c.SJHRK = t.SJHRK WHERE IFNULL(t.JCYES, 0) <> 0 "
-                       "AND NOT EXISTS (SELECT 1 FROM TSGTMP.\"%2\" o WHERE o.TXMBH = t.TXMBH) "
-                       "ORDER BY t.TXMBH")
-            .arg(list.workTable, open));
+                       "AND NOT EXISTS (SELECT 1 FROM TSG_TSLT l WHERE l.TXMBH = t.TXMBH "
+                       "AND IFNULL(l.HSBJ, 0) = 0) ORDER BY t.TXMBH")
+            .arg(list.workTable));
     list.select
         = QStringLiteral(
             "SELECT rowid AS KEYROW, TXMBH, %2, SSH, ISBN, PJH, TITLE FROM TSGTMP.\"%1\" "

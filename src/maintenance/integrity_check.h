@@ -90,7 +90,6 @@ private:
     void listLoansOfCopiesNotLent(IntegrityList &list, const ShowRows &show);
     void listLentCopiesWithoutLoan(IntegrityList &list, const ShowRows &show);
     QString newWorkTable(const QString &columns);
-    void indexWorkTable(const QString &table, const QString &column);
 
     QSqlDatabase m_db;
     QStringList m_workTables;

@@ -3,19 +3,21 @@
 #include "maintenance/exchange_log.h"
 #include "maintenance/exchange_rows.h"
 #include "maintenance/exchange_values.h"
+#include "maintenance/table_rebuild.h"
 #include "maintenance/text_exchange_layout.h"
 
 #include "platform/database_error.h"
 #include "platform/file_failure.h"
 #include "platform/gbk.h"
+#include "platform/money_dates.h"
 #include "platform/sql_query.h"
+#include "platform/sql_statement.h"
 #include "platform/table_schema.h"
 #include "platform/text_encoding.h"
 #include "platform/text_lines.h"
 #include "platform/transaction.h"
 
 #include <QFile>
-#include <QSqlError>
 
 #include <cerrno>
 
@@ -249,7 +251,7 @@ bool DataExchange::checkTextFile(
                 failures.add(i, number - 1,
                     QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
                         .arg(QString::fromUtf8(slot)));
-            else if (!m_encoding.decoded(slot))
+            else if (!m_encoding.isText(slot))
                 failures.add(i, number - 1,
                     m_encoding.isUtf8() ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
             else if (!slotGbkText)
@@ -276,22 +278,70 @@ bool DataExchange::checkTextFile(
     return true;
 }
 
-// Binds the values of the record `bytes` (a line of the layout's width) to `query`: why
+namespace {
+
+// The blanks and controls QString::trimmed() takes off the ends of ASCII text.
+bool isAsciiSpace(char ch)
+{
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+QByteArrayView trimmedAscii(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && isAsciiSpace(bytes.back()))
+        bytes.chop(1);
+    while (!bytes.isEmpty() && isAsciiSpace(bytes.front()))
+        bytes = bytes.sliced(1);
+    return bytes;
+}
+
+} // namespace
+
+// Binds the values of the record `bytes` (a line of the layout's width) to `insert`: why
 // each value its field cannot keep as written fails, or nothing when a slot is not text of
 // the file's encoding (the file changed since it was checked).
 std::optional<QStringList> DataExchange::bindTextRecord(
-    QSqlQuery &query, const QList<ExchangeSlot> &layout, const QByteArray &bytes)
+    SqlStatement &insert, const QList<ExchangeSlot> &layout, const QByteArray &bytes)
 {
     int at = 0;
     QStringList failures;
     for (int i = 0; i < layout.size(); ++i) {
         const ExchangeSlot &slot = layout.at(i);
-        const std::optional<QString> text = m_encoding.decoded(slotBytes(bytes, at, slot.width));
+        const QByteArrayView piece = slotBytes(bytes, at, slot.width);
         at += slot.width;
-        if (!text)
-            return std::nullopt;
-        const FieldConversion value = exchangeStoredValue(slot, text->trimmed());
-        query.bindValue(i, value.value);
+        FieldConversion value;
+        if (isAscii(piece)) {
+            const QByteArrayView ascii = trimmedAscii(piece);
+            // ASCII text is its own UTF-8, one byte a character in GBK too: text that fits
+            // its field goes to the engine as the file has it, with no characters made on
+            // the way. Anything else is judged as any other value.
+            if (!ascii.isEmpty() && isTextType(slot.type)
+                && (slot.length <= 0 || ascii.size() <= slot.length)) {
+                insert.bindUtf8(i + 1, ascii);
+                continue;
+            }
+            // So is a date in the stored form: it is stored as written.
+            if (ascii.size() == 10 && slot.type == QLatin1String("D")
+                && dateFromText(QString::fromLatin1(ascii)).isValid()) {
+                insert.bindUtf8(i + 1, ascii);
+                continue;
+            }
+            value = exchangeStoredValue(slot, QString::fromLatin1(ascii));
+        } else {
+            const std::optional<QString> text = m_encoding.decoded(piece);
+            if (!text)
+                return std::nullopt;
+            // No character of a GBK file takes more bytes in GBK than it has in the file:
+            // text whose bytes fit its field fits, without writing it out again to count.
+            if (!m_encoding.isUtf8() && isTextType(slot.type)
+                && (slot.length <= 0 || piece.size() <= slot.length)) {
+                const QString trimmed = text->trimmed();
+                insert.bind(i + 1, trimmed.isEmpty() ? QVariant() : QVariant(trimmed));
+                continue;
+            }
+            value = exchangeStoredValue(slot, text->trimmed());
+        }
+        insert.bind(i + 1, value.value);
         if (!value.failure.isEmpty())
             failures << slot.field + value.failure;
     }
@@ -308,12 +358,15 @@ void DataExchange::writeTextRows(
     QStringList fields;
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
+    // The rows go in and the indexes are made again without going back to the disk for
+    // pages just written, the keys sorted in pieces side by side.
+    const LargeRebuildCache cache(m_db);
+    const SorterThreads threads(m_db);
     Transaction transaction(m_db);
     const QList<QStringList> keys = uniqueKeys(m_db, table.table);
     IndexesAfterRows indexes(m_db, table.table);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
-    QSqlQuery query(m_db);
-    query.prepare(insertStatement(table.table, fields));
+    SqlStatement insert(m_db, insertStatement(table.table, fields));
     const QString fileChanged = QStringLiteral("Error: 文件有误，数据表未改动");
     // The lines of the records refused: with them a stored row's line is found again from
     // its place among the rows, so the rows that go in cost no memory.
@@ -335,14 +388,14 @@ void DataExchange::writeTextRows(
         // was checked, and the table keeps its rows.
         std::optional<QStringList> failures;
         if (bytes.size() == lineWidth)
-            failures = bindTextRecord(query, layout, bytes);
+            failures = bindTextRecord(insert, layout, bytes);
         if (!failures) {
             line(exchangeLogLine(table.caption, fileChanged));
             return;
         }
-        if (failures->isEmpty() && !storeRow(query))
-            *failures << QStringLiteral("数据表不接受这条记录（%1）")
-                             .arg(DbError(query.lastError()).text());
+        QString refusal;
+        if (failures->isEmpty() && !storeRow(insert, refusal))
+            *failures << QStringLiteral("数据表不接受这条记录（%1）").arg(refusal);
         if (failures->isEmpty()) {
             ++stored;
             continue;

@@ -9,6 +9,12 @@ namespace lectora::maintenance {
 
 namespace {
 
+// Whether the type code `type` is `code`, without comparing strings: asked of every value.
+bool isCode(const QString &type, char16_t code)
+{
+    return type.size() == 1 && type.front() == code;
+}
+
 // Shortest decimal text of up to 15 significant digits.
 QString floatText(double value)
 {
@@ -131,7 +137,7 @@ FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &tex
     }
     if (isIntegerType(slot.type))
         return storedInteger(slot.type, text);
-    if (slot.type == QLatin1String("$"))
+    if (isCode(slot.type, u'$'))
         return storedMoney(text);
     if (isFloatType(slot.type))
         return storedFloat(text);
@@ -140,11 +146,11 @@ FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &tex
         const QVariant value = dateValue(slot.type, text, &ok);
         if (!ok)
             return refusedValue(shownValue(text)
-                + (slot.type == QLatin1String("T") ? QStringLiteral("不是时刻")
-                                                   : QStringLiteral("不是日期")));
+                + (isCode(slot.type, u'T') ? QStringLiteral("不是时刻")
+                                           : QStringLiteral("不是日期")));
         return { value, {} };
     }
-    if (slot.type == QLatin1String("L")) {
+    if (isCode(slot.type, u'L')) {
         // A flag is read as written or refused: "X" or "YES" taken for false would store
         // the opposite of what the other system meant, with no word in the log.
         const QString upper = text.toUpper();

@@ -120,8 +120,73 @@ std::optional<QString> fromGbkExactly(const QByteArray &bytes)
     return ExactGbkDecoder().decode(bytes);
 }
 
+namespace {
+
+// The character of each two-byte pair of GB18030 that the converters below read and write
+// back as the same two bytes, 0 for the other pairs; made once from them. They read and
+// write a character at a time, so bytes of ASCII and such pairs alone are text that reads
+// back exactly, the characters the pairs' own: such a value is read here without them.
+const std::vector<char16_t> &exactPairs()
+{
+    static const std::vector<char16_t> pairs = [] {
+        std::vector<char16_t> t(126 * 191, 0);
+        std::optional<QStringDecoder> decoder;
+        std::optional<QStringEncoder> encoder;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                // Fresh converters after an error, which may stay with them.
+                if (!decoder || decoder->hasError())
+                    decoder.emplace("GB18030", QStringConverter::Flag::Stateless);
+                if (!encoder || encoder->hasError())
+                    encoder.emplace("GB18030", QStringConverter::Flag::Stateless);
+                const char pair[2] = { char(lead), char(trail) };
+                decoder->resetState();
+                const QString ch = decoder->decode(QByteArrayView(pair, 2));
+                if (decoder->hasError() || ch.size() != 1)
+                    continue;
+                encoder->resetState();
+                const QByteArray back = encoder->encode(ch);
+                if (!encoder->hasError() && back == QByteArrayView(pair, 2))
+                    t[(lead - 0x81) * 191 + (trail - 0x40)] = ch.at(0).unicode();
+            }
+        }
+        return t;
+    }();
+    return pairs;
+}
+
+} // namespace
+
 std::optional<QString> ExactGbkDecoder::decode(QByteArrayView bytes)
 {
+    // Values of ASCII and two-byte characters, nearly all a library has, read from the
+    // table; any other byte sends the whole value through the converters.
+    const std::vector<char16_t> &pairs = exactPairs();
+    QString read(bytes.size(), Qt::Uninitialized);
+    QChar *const out = read.data();
+    qsizetype n = 0;
+    qsizetype i = 0;
+    for (; i < bytes.size(); ++i) {
+        const uchar lead = uchar(bytes[i]);
+        if (lead < 0x80) {
+            out[n++] = QChar(lead);
+            continue;
+        }
+        const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+        if (lead > 0xFE || lead < 0x81 || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+            break;
+        const char16_t ch = pairs[(lead - 0x81) * 191 + (trail - 0x40)];
+        if (ch == 0)
+            break;
+        out[n++] = QChar(ch);
+        ++i;
+    }
+    if (i == bytes.size()) {
+        read.truncate(n);
+        return read;
+    }
     // GB18030 holds all of GBK; its converter also refuses bytes GBK's would quietly map
     // or drop, and the round trip catches whatever a converter passes without a word.
     m_decoder.resetState();

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lectora {
@@ -63,13 +64,66 @@ QString moneyFieldText(const QVariant &value)
     return moneyText(fenFromField(value));
 }
 
+namespace {
+
+bool isAsciiBlank(QChar ch)
+{
+    return ch == u' ' || (ch >= u'\t' && ch <= u'\r');
+}
+
+bool isAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// The sign, whole part and decimals of `text` as decimalNumber() takes them apart, read
+// by hand when the text is ASCII (an amount read from a file: the expression would cost
+// more than the rest of its row). False when the text is no decimal number.
+bool decimalParts(const QString &text, QStringView &sign, QStringView &whole, QStringView &decimals)
+{
+    const bool ascii
+        = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+    if (!ascii) {
+        const QRegularExpressionMatch m = decimalNumber().match(text);
+        if (!m.hasMatch())
+            return false;
+        sign = QStringView(text).mid(m.capturedStart(1), m.capturedLength(1));
+        whole = QStringView(text).mid(m.capturedStart(2), m.capturedLength(2));
+        decimals = m.capturedStart(3) < 0
+            ? QStringView()
+            : QStringView(text).mid(m.capturedStart(3), m.capturedLength(3));
+        return true;
+    }
+    QStringView rest(text);
+    while (!rest.isEmpty() && isAsciiBlank(rest.front()))
+        rest = rest.sliced(1);
+    while (!rest.isEmpty() && isAsciiBlank(rest.back()))
+        rest.chop(1);
+    qsizetype at = 0;
+    if (at < rest.size() && (rest.at(at) == u'+' || rest.at(at) == u'-'))
+        ++at;
+    sign = rest.first(at);
+    const qsizetype wholeStart = at;
+    while (at < rest.size() && isAsciiDigit(rest.at(at)))
+        ++at;
+    whole = rest.sliced(wholeStart, at - wholeStart);
+    decimals = QStringView();
+    if (at < rest.size() && rest.at(at) == u'.') {
+        const qsizetype decimalsStart = ++at;
+        while (at < rest.size() && isAsciiDigit(rest.at(at)))
+            ++at;
+        decimals = rest.sliced(decimalsStart, at - decimalsStart);
+    }
+    return at == rest.size();
+}
+
+} // namespace
+
 std::optional<qint64> parseMoneyFen(const QString &text)
 {
-    const QRegularExpressionMatch m = decimalNumber().match(text);
-    if (!m.hasMatch())
+    QStringView sign, whole, decimals;
+    if (!decimalParts(text, sign, whole, decimals))
         return std::nullopt;
-    const QString whole = m.captured(2);
-    const QString decimals = m.captured(3);
     if (whole.isEmpty() && decimals.isEmpty())
         return std::nullopt;
     // Exact decimal arithmetic: a double would turn "0.285" into 28.4999... fen. Leading
@@ -79,14 +133,14 @@ std::optional<qint64> parseMoneyFen(const QString &text)
         ++lead;
     if (whole.size() - lead > 13)
         return std::nullopt;
-    qint64 fen = whole.isEmpty() ? 0 : QStringView(whole).mid(lead).toLongLong() * 100;
-    const QString cents = (decimals + QStringLiteral("00")).left(2);
+    qint64 fen = whole.isEmpty() ? 0 : whole.mid(lead).toLongLong() * 100;
+    const QString cents = (decimals.toString() + QStringLiteral("00")).left(2);
     fen += cents.toLongLong();
     if (decimals.size() > 2 && decimals.at(2) >= QLatin1Char('5'))
         ++fen;
     if (fen > kMaxMoneyFen)
         return std::nullopt;
-    return m.captured(1) == QLatin1String("-") ? -fen : fen;
+    return sign == QLatin1String("-") ? -fen : fen;
 }
 
 std::optional<MoneyRate> parseMoneyRate(const QString &text)

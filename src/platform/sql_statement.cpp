@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -182,6 +183,26 @@ void SqlStatement::bind(int at, const SqlValue &value)
         result = bindVariant(m_statement, at, std::get<QVariant>(value.m_value));
     if (result != SQLITE_OK)
         fail(result);
+}
+
+void SqlStatement::bindUtf8(int at, QByteArrayView utf8)
+{
+    // A null view would bind NULL: text, even empty, stays text.
+    const int result = sqlite3_bind_text(
+        m_statement, at, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC);
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+void SqlStatement::run()
+{
+    // Whatever happens, no value bound outlives the run: bytes bound without a copy may be
+    // gone by the next.
+    const auto unbind = qScopeGuard([this] { sqlite3_clear_bindings(m_statement); });
+    m_started = false;
+    step();
+    m_changes = m_onRow ? 0 : sqlite3_changes(m_db);
+    reset();
 }
 
 void SqlStatement::exec(std::initializer_list<SqlValue> values)

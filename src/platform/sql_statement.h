@@ -72,6 +72,15 @@ public:
     // Ends the run: the statement keeps no read snapshot and no lock.
     void reset();
 
+    // A write run once for each of many rows, as a long import does: the values bound one
+    // by one (`at` from 1), no list of them built for each row, then run() runs it whole,
+    // lets go of the values and makes it ready for the next row's. Throws DbError.
+    void bind(int at, const SqlValue &value);
+    // Text given as its UTF-8 bytes (ASCII is its own), neither converted nor copied: the
+    // bytes must stay as they are until run().
+    void bindUtf8(int at, QByteArrayView utf8);
+    void run();
+
     int columnCount() const;
     QString fieldName(int column) const;
     // How the engine holds the column's value in this row.
@@ -93,7 +102,6 @@ private:
     friend class CachedSql;
     friend struct CachedStatement;
     SqlStatement(sqlite3 *db, const QString &sql);
-    void bind(int at, const SqlValue &value);
     void step();
     [[noreturn]] void fail(int result) const;
 

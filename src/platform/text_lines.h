@@ -12,10 +12,20 @@ namespace lectora {
 class TextLineReader : public ChunkedInput
 {
 public:
-    explicit TextLineReader(QIODevice &device);
+    // Read `chunk` bytes at a time: a file is read through with few calls of the system.
+    explicit TextLineReader(QIODevice &device, qsizetype chunk = 1 << 20);
     // The next line without its end; false at the end of the file or when it cannot be
     // read (`failed()` tells).
     bool next(QByteArray &line);
+
+private:
+    // Where the line from `from` ends: the next CR or LF, or the buffer's end.
+    qsizetype lineEnd(qsizetype from);
+
+    // The next LF and CR at or after where they were last looked for (the buffer's size
+    // when it has none); -1 when not looked for since the buffer moved.
+    qsizetype m_nextLf = -1;
+    qsizetype m_nextCr = -1;
 };
 
 } // namespace lectora

@@ -569,6 +569,56 @@ private slots:
         QCOMPARE(stringColumn(tree.db(), "SELECT NAME FROM TSG_XTEST ORDER BY NAME"), names);
     }
 
+    // A value its field keeps is stored as written: text up to its field's length however
+    // it is written, blanks around it left out, and a date in the stored form as it stands.
+    void valueThatFitsIsStoredAsWritten_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        // NAME is 11 bytes wide at 0 (a 10-byte field), DAY 20 at 55.
+        QTest::newRow("letters filling the field")
+            << 0 << 11 << QByteArray("ABCDEFGHIJ") << "NAME" << QVariant("ABCDEFGHIJ");
+        QTest::newRow("Chinese filling the field")
+            << 0 << 11 << toGbk(QStringLiteral("中文书名甲")) << "NAME" << QVariant("中文书名甲");
+        QTest::newRow("tab and vertical tab around letters")
+            << 0 << 11 << QByteArray("\tA B\v") << "NAME" << QVariant("A B");
+        QTest::newRow("ideographic space before Chinese")
+            << 0 << 11 << toGbk(QStringLiteral("\u3000中文")) << "NAME" << QVariant("中文");
+        QTest::newRow("a date") << 55 << 20 << QByteArray("2024-02-29") << "DAY"
+                                << QVariant("2024-02-29");
+        QTest::newRow("a date at midnight")
+            << 55 << 20 << QByteArray("2024-02-29 00:00:00") << "DAY" << QVariant("2024-02-29");
+    }
+    void valueThatFitsIsStoredAsWritten()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, width);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QTemporaryDir folder;
+        QList<QByteArray> lines = exportedTestTable(tree.db(), folder);
+        lines[1].replace(offset, width, value + QByteArray(width - value.size(), ' '));
+        writeFile(folder.filePath("TSG_XTEST.txt"), lines.join('\n'));
+        DataExchange exchange(tree.db());
+        exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
+        exchange.importText(folder.path());
+        QCOMPARE(exchange.log().last(), QStringLiteral("交换测试--------Ok"));
+        const QVariant first = scalar(tree.db(),
+            QStringLiteral("SELECT %1 FROM TSG_XTEST ORDER BY rowid LIMIT 1").arg(column));
+        QCOMPARE(first.toString(), stored.toString());
+        QCOMPARE(scalar(tree.db(),
+                     QStringLiteral("SELECT typeof(%1) FROM TSG_XTEST ORDER BY rowid LIMIT 1")
+                         .arg(column))
+                     .toString(),
+            QStringLiteral("text"));
+    }
+
     // Bytes that are not GBK text are never stored as other characters: the table keeps
     // its rows and the log names the file, the field, the first record and the count.
     // Sound GBK and GB18030 text goes in as it is.

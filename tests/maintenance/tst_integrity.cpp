@@ -132,23 +132,28 @@ private slots:
         QCOMPARE(column(tree.db(), loans, "JCYES"), QStringList { "False" });
         QCOMPARE(loans.status, QStringLiteral("共有记录1条借还书对应有误"));
 
-        const IntegrityList flagged = check.run(IntegrityCheckKind::LentCopiesWithoutLoan);
+        QStringList statements;
+        const IntegrityList flagged = [&] {
+            setStatementListener([&](QStringView sql) { statements << sql.toString(); });
+            const auto stop = qScopeGuard([] { setStatementListener({}); });
+            return check.run(IntegrityCheckKind::LentCopiesWithoutLoan);
+        }();
         QCOMPARE(column(tree.db(), flagged, "TXMBH"), QStringList { "000007" });
         QCOMPARE(flagged.status, QStringLiteral("共有记录1条借还书对应有误"));
-        // The open loans' copies the check looks each lent copy up in are found by an
-        // index: a library with thousands of lent copies would otherwise read them all
-        // for every one.
-        for (const QString &work : check.workTables()) {
-            if (work == flagged.workTable || work == loans.workTable)
-                continue;
-            QSqlQuery plan = execSql(tree.db(),
-                QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM TSGTMP.\"%1\" WHERE TXMBH = ?")
-                    .arg(work),
-                { QStringLiteral("000007") });
-            QVERIFY(plan.next());
-            QVERIFY2(plan.value(QStringLiteral("detail")).toString().contains("INDEX"),
-                qPrintable(plan.value(QStringLiteral("detail")).toString()));
-        }
+        // The work rows are filled by one statement that looks each lent copy's open
+        // loans up by an index: a library with thousands of lent copies would otherwise
+        // read every loan for each, and a check of several statements holds the window
+        // between them.
+        const QStringList filling = statements.filter(QRegularExpression("^INSERT"));
+        QCOMPARE(filling.size(), 1);
+        QStringList plan;
+        QSqlQuery explained = execSql(tree.db(), "EXPLAIN QUERY PLAN " + filling.first());
+        while (explained.next())
+            plan << explained.value(QStringLiteral("detail")).toString();
+        QVERIFY2(plan.filter(QRegularExpression("^SEARCH l USING .*INDEX")).size() == 1,
+            qPrintable(plan.join(" | ")));
+        QVERIFY2(
+            plan.filter(QRegularExpression("^SCAN l")).isEmpty(), qPrintable(plan.join(" | ")));
 
         // With every copy's title in place, the first tab lists the titles without copies.
         execSql(tree.db(), "DELETE FROM TSG_TXM WHERE TXMBH = '000002'");

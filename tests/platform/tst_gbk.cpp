@@ -8,6 +8,22 @@ using namespace lectora;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+// What an exact reading is, from converters made for these bytes alone: the GB18030 text
+// of the bytes when it is written back as the same bytes.
+std::optional<QString> roundTrip(QByteArrayView bytes)
+{
+    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    const QByteArray back = encoder.encode(text);
+    if (encoder.hasError() || back != bytes)
+        return std::nullopt;
+    return text;
+}
+
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, outside GBK
 const QString kExtB = QString::fromUtf8("\xF0\xA0\x80\x80"); // U+20000, CJK extension B
 } // namespace
@@ -24,6 +40,7 @@ private slots:
     void padding();
     void exactReadingAfterARefusal_data();
     void exactReadingAfterARefusal();
+    void exactReadingIsTheConvertersRoundTrip();
 };
 
 void TestGbk::bytes_data()
@@ -144,4 +161,30 @@ void TestGbk::exactReadingAfterARefusal()
 }
 
 QTEST_GUILESS_MAIN(TestGbk)
+// Every two-byte pair alone, and many values of ASCII, pairs, four-byte characters and
+// stray bytes mixed (a fixed seed), read by one decoder in turn as a file's values are:
+// each reads as the converters' own round trip of its bytes says, or not at all.
+void TestGbk::exactReadingIsTheConvertersRoundTrip()
+{
+    ExactGbkDecoder decoder;
+    QList<QByteArray> pairs;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x30; trail <= 0xFF; ++trail) {
+            const QByteArray pair { char(lead), char(trail) };
+            QCOMPARE(decoder.decode(pair), roundTrip(pair));
+            pairs << pair;
+        }
+    }
+    const QList<QByteArray> pieces { "A", " ", "0", "\xA1\xA1", "\xB0\xA1", "\x81\x30\x81\x30",
+        "\x95\x32\x82\x36", "\x80", "\xFF", "\xA1", "\xAA\xA1", "\xFE\xFE", "\xA2\xE3" };
+    QRandomGenerator random(99);
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray value;
+        for (int k = int(random.bounded(6)); k >= 0; --k)
+            value += random.bounded(2) ? pieces.at(random.bounded(pieces.size()))
+                                       : pairs.at(random.bounded(pairs.size()));
+        QCOMPARE(decoder.decode(value), roundTrip(value));
+    }
+}
+
 #include "tst_gbk.moc"

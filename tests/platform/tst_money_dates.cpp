@@ -1,10 +1,28 @@
 #include "platform/money_dates.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <limits>
 
 using namespace lectora;
+
+namespace {
+
+// Whether the expression of a decimal number as typed (sign, whole part, decimals, blanks
+// around them) takes `text`, and the number as it reads it, without the blanks.
+std::optional<QString> numberByExpression(const QString &text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const QRegularExpressionMatch m = decimal.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1) + m.captured(2)
+        + (m.capturedStart(3) < 0 ? QString() : QLatin1Char('.') + m.captured(3));
+}
+
+} // namespace
 
 class TestMoneyDates : public QObject
 {
@@ -18,6 +36,7 @@ private slots:
     void fieldsRoundTrip();
     void beyondTheField();
     void dates();
+    void plainTextReadsAsTheExpressionSays();
 };
 
 void TestMoneyDates::parseMoney_data()
@@ -160,6 +179,28 @@ void TestMoneyDates::dates()
     for (const QDate &date : { QDate(1, 1, 1), QDate(999, 3, 4), QDate(9999, 12, 31),
              QDate(10000, 1, 1), QDate(-44, 3, 15) })
         QCOMPARE(dateText(date), date.toString(kDateFormat));
+}
+
+// Every text of up to five of blanks, signs, digits, points and a letter: a number where
+// the expression takes it, the same as that number without its blanks; refused elsewhere.
+// Plain text is read without the expression.
+void TestMoneyDates::plainTextReadsAsTheExpressionSays()
+{
+    const QString alphabet = QStringLiteral(" \t+-059.x");
+    QStringList texts { QString() };
+    for (qsizetype from = 0; from < texts.size(); ++from) {
+        if (texts.at(from).size() == 5)
+            continue;
+        for (const QChar ch : alphabet)
+            texts << texts.at(from) + ch;
+    }
+    texts << QStringLiteral("00000000000001234.565") << QStringLiteral("99999999999999")
+          << QStringLiteral(" 12345678901.23 ") << QStringLiteral("\v-0.005\f");
+    for (const QString &text : std::as_const(texts)) {
+        const std::optional<QString> number = numberByExpression(text);
+        QVERIFY2(number ? parseMoneyFen(text) == parseMoneyFen(*number) : !parseMoneyFen(text),
+            qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMoneyDates)
