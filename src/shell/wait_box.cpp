@@ -4,6 +4,7 @@
 #include "platform/work_progress.h"
 #include "shell/guarded_action.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +68,15 @@ public:
             if (std::exchange(m_long, false))
                 releaseFreedMemory();
         });
+        // The time the windows have stood still is counted from the event loop's last
+        // turn, not from the start of the statement running: a window that runs several
+        // statements, each shorter than `repaintMs`, stands still for their sum.
+        if (QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(thread())) {
+            QObject::connect(
+                loop, &QAbstractEventDispatcher::awake, this, [this] { m_lastTurn.start(); });
+            QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { m_lastTurn.start(); });
+        }
         setWorkWatcher(this);
     }
     ~LongWorkWaitBox() override { setWorkWatcher(nullptr); }
@@ -75,7 +85,8 @@ public:
     {
         if (m_depth++ == 0 && !m_box) {
             m_started.start();
-            m_lastTurn.start();
+            if (!m_lastTurn.isValid())
+                m_lastTurn.start();
         }
         m_close.stop();
     }
@@ -102,13 +113,13 @@ public:
             m_close.start();
     }
 
-    // As for a long read, but from inside the engine: the windows are repainted once the
-    // statement has run `repaintMs`, the box comes after the delay, and timers wait (the
+    // As for a long read, but from inside the engine: the windows are repainted once they
+    // have stood still `repaintMs`, the box comes after the delay, and timers wait (the
     // box's own animation excepted) since one of them could start a statement on the
     // connection whose statement is running. Input waits as it does for any long work.
     void statementRunning(qint64 runningMs) override
     {
-        if (runningMs < m_repaintMs || (m_lastTurn.isValid() && m_lastTurn.elapsed() < m_repaintMs))
+        if (m_lastTurn.isValid() ? m_lastTurn.elapsed() < m_repaintMs : runningMs < m_repaintMs)
             return;
         qApp->installEventFilter(this);
         if (!m_box && runningMs >= m_delayMs && !otherBoxShown())

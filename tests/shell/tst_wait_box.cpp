@@ -1,4 +1,7 @@
+#include "platform/connection_state.h"
+#include "platform/database_connection.h"
 #include "platform/report/report.h"
+#include "platform/sql_query.h"
 #include "shell/wait_box.h"
 
 #include <QApplication>
@@ -10,7 +13,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <memory>
+#include <thread>
 
 using namespace lectora;
 
@@ -19,6 +25,31 @@ namespace {
 // A one-pixel GIF: something QMovie can play, whatever the file is called.
 const QByteArray kTinyGif = QByteArray::fromHex(
     "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+
+// pause(i): waits a millisecond at every thousandth row, so a statement lasts at least as
+// long as its rows say, however fast the machine.
+void pauseAtThousands(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_int64(values[0]) % 1000 == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sqlite3_result_int(context, 0);
+}
+
+// Notes whether an event posted to it was delivered.
+class Delivery : public QObject
+{
+public:
+    bool delivered = false;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        delivered = true;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -32,6 +63,7 @@ private slots:
     void longMessageIsShownWhole();
     void longWorkShowsItsProgress_data();
     void longWorkShowsItsProgress();
+    void statementsInARowTurnTheEventLoop();
 };
 
 void TestWaitBox::animationChosen_data()
@@ -181,6 +213,43 @@ void TestWaitBox::longWorkShowsItsProgress()
     QCoreApplication::processEvents();
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<WaitBox *>(window) || !window->isVisible());
+}
+
+// A window that runs statement after statement, each shorter than the repaint interval,
+// stands still for their sum: the event loop is turned once it has stood still that long,
+// not only once one statement has run that long.
+void TestWaitBox::statementsInARowTurnTheEventLoop()
+{
+    constexpr int kRepaintMs = 60;
+    showWaitBoxForLongWork(3600 * 1000, kRepaintMs);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("statements-in-a-row");
+    const auto restore = qScopeGuard([&] {
+        showWaitBoxForLongWork();
+        closeDatabase(name);
+    });
+    {
+        const QSqlDatabase db = openDatabaseFile(name, dir.filePath("l.sqlite"), true);
+        QCOMPARE(sqlite3_create_function(engineHandle(db), "pause", 1, SQLITE_UTF8, nullptr,
+                     pauseAtThousands, nullptr, nullptr),
+            SQLITE_OK);
+        QCoreApplication::processEvents();
+        Delivery delivery;
+        QCoreApplication::postEvent(&delivery, new QEvent(QEvent::User));
+        QElapsedTimer chain;
+        chain.start();
+        // Ten statements of at least 20 ms each: no one of them runs the repaint interval.
+        int deliveredAfter = -1;
+        for (int n = 0; n < 10; ++n) {
+            scalar(db,
+                QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r "
+                               "WHERE i < 20000) SELECT SUM(pause(i)) FROM r"));
+            if (delivery.delivered && deliveredAfter < 0)
+                deliveredAfter = n;
+        }
+        QVERIFY2(deliveredAfter >= 0,
+            qPrintable(QStringLiteral("the event loop stood still %1 ms").arg(chain.elapsed())));
+    }
 }
 
 QTEST_MAIN(TestWaitBox)
