@@ -270,6 +270,21 @@ StoredCopies storedCopies(
     return result;
 }
 
+// A transferred record shares its key with its catalogue title: the numbers the other
+// kind of copy holds under that key stay registered.
+void releaseNumbers(QSqlDatabase db, const CopyTables &tables, const QString &titleKey)
+{
+    if (tables.others.isEmpty())
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+    else
+        execSql(db,
+            QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND NOT EXISTS (SELECT 1 "
+                           "FROM %1 O WHERE O.SJHRK = TSG_TXMCK.SJHRK AND O.TXMBH = "
+                           "TSG_TXMCK.TXMBH)")
+                .arg(tables.others),
+            { titleKey });
+}
+
 // Drops what the list drops, writes the list in its order to the copies and the check
 // list, and the count to the record.
 void writeCopyList(QSqlDatabase db, const CopyTables &tables, const QString &titleKey,
@@ -280,17 +295,7 @@ void writeCopyList(QSqlDatabase db, const CopyTables &tables, const QString &tit
     for (const QString &number : current.dropped)
         run(drop, { titleKey, number });
 
-    // A transferred record shares its key with its catalogue title: the numbers the
-    // other kind of copy holds under that key stay registered.
-    if (tables.others.isEmpty())
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
-    else
-        execSql(db,
-            QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND NOT EXISTS (SELECT 1 "
-                           "FROM %1 O WHERE O.SJHRK = TSG_TXMCK.SJHRK AND O.TXMBH = "
-                           "TSG_TXMCK.TXMBH)")
-                .arg(tables.others),
-            { titleKey });
+    releaseNumbers(db, tables, titleKey);
     QSqlQuery check = prepared(db,
         QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT ?, ?, ? WHERE NOT "
                        "EXISTS (SELECT 1 FROM TSG_TXMCK WHERE SJHRK = ? AND TXMBH = ?)"));
@@ -360,6 +365,11 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
 }
 
 } // namespace
+
+void releaseAccessionNumbers(QSqlDatabase db, CopiesOf kind, const QString &titleKey)
+{
+    releaseNumbers(db, kind == CopiesOf::Title ? catalogueTables(db) : stagedTables(), titleKey);
+}
 
 QList<CopyEntry> readCopies(QSqlDatabase db, const QString &titleKey)
 {

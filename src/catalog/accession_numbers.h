@@ -7,6 +7,8 @@
 
 namespace lectora {
 
+enum class CopiesOf;
+
 struct AppState;
 
 // A typed accession number, trimmed and left-padded with "0" to BarcodeLength.
@@ -70,6 +72,11 @@ struct SaveCopiesOutcome
 // is written.
 SaveCopiesOutcome saveCopies(
     QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies);
+
+// Frees the accession numbers registered under `titleKey` for its copies of `kind`. A
+// transferred record shares its key with its catalogue title, so the numbers the other
+// kind's copies hold under that key stay registered.
+void releaseAccessionNumbers(QSqlDatabase db, CopiesOf kind, const QString &titleKey);
 
 // The same for a staged record of the retrospective conversion: its copies in TSG_YBTXM
 // (never lent), its numbers in the shared TSG_TXMCK, its count FBS in TSG_SMYB.

@@ -399,7 +399,7 @@ void discardUnsavedTitle(QSqlDatabase db, const TitleTables &tables, const QStri
     if (titleRowStored(db, tables.records, key))
         return;
     Transaction transaction(db);
-    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { key });
+    releaseAccessionNumbers(db, tables.kind, key);
     execSql(db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ?").arg(tables.copies), { key });
     forgetUnsavedTitle(db, key, tables.kind);
     transaction.commit();
@@ -442,7 +442,7 @@ DeleteTitleOutcome deleteCatalogueRecord(
         copies.finish();
 
         Transaction transaction(db);
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+        releaseAccessionNumbers(db, CopiesOf::Title, titleKey);
         execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
         if (found)
             releaseShelfNumber(db, state, held);

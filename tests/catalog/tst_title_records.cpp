@@ -217,6 +217,50 @@ private slots:
         }
     }
 
+    // A transferred record shares its key with its catalogue title. Cancelling the one's
+    // unsaved copies, or deleting the catalogue title, frees only its own numbers: those
+    // the other kind's copies hold stay registered, so they are never given twice.
+    void numbersTheOtherKindHoldsStayRegistered_data()
+    {
+        QTest::addColumn<QString>("acting");
+        QTest::newRow("回溯建库 cancels its new record") << kStaged;
+        QTest::newRow("图书编目 cancels its new record") << kCatalogue;
+        QTest::newRow("图书编目 deletes its title") << QStringLiteral("delete");
+    }
+    void numbersTheOtherKindHoldsStayRegistered()
+    {
+        QFETCH(QString, acting);
+        const QString key = QStringLiteral("K1");
+        const bool catalogueActs = acting != kStaged;
+        const QString own = padded(1);
+        const QString other = padded(2);
+        execSql(db(), "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) VALUES (?, 1, ?, 0)",
+            { key, catalogueActs ? own : other });
+        execSql(db(), "INSERT INTO TSG_YBTXM (SJHRK, XH, TXMBH) VALUES (?, 1, ?)",
+            { key, catalogueActs ? other : own });
+        execSql(db(), "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES (?, 1, ?), (?, 1, ?)",
+            { key, own, key, other });
+        // The other kind's record is stored; the acting one only when it is deleted.
+        const QString stored
+            = catalogueActs ? QStringLiteral("TSG_SMYB") : QStringLiteral("TSG_TSGC");
+        execSql(db(),
+            QStringLiteral(
+                "INSERT INTO %1 (SJHRK, TITLE, FLH, FBS) VALUES (?, '数据结构', 'TP311', 1)")
+                .arg(stored),
+            { key });
+        if (acting == QLatin1String("delete")) {
+            execSql(db(),
+                "INSERT INTO TSG_TSGC (SJHRK, TITLE, FLH, FBS) VALUES (?, '数据结构', 'TP311', 1)",
+                { key });
+            QCOMPARE(deleteCatalogueRecord(db(), state(), key).status,
+                DeleteTitleOutcome::Status::Deleted);
+        } else {
+            discardUnsavedTitle(db(), tablesOf(acting), key);
+        }
+        QCOMPARE(tableRows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"),
+            QStringList { key + u'|' + other });
+    }
+
     // Through each window: a new record with two copies saved; a second new record with a
     // copy cancelled, which takes its copy and number away and leaves the first as it was;
     // the first edited, given a third copy and cancelled, which keeps the copy but not the
