@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "printing/holdings_search.h"
 #include "shell/code_field.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/locate_dialog.h"
 #include "shell/printed_code.h"
 #include "shell/text_routines.h"
@@ -147,6 +148,8 @@ private slots:
     void aScanIsTakenWholeOrRefused_data();
     void aScanIsTakenWholeOrRefused();
     void labelKindFollowsTheSettingsFile();
+    void enterIsTheFieldsBeforeTheWindows_data();
+    void enterIsTheFieldsBeforeTheWindows();
 
 private:
     WindowRegistry m_registry;
@@ -427,6 +430,49 @@ void TestCopyCodeFields::labelKindFollowsTheSettingsFile()
     QCOMPARE(asked, 0);
     QCOMPARE(readCode(interleaved, 7, CodeChars::Any, {}, form).code, code);
     QCOMPARE(asked, 1);
+}
+
+// A window watches its fields' Enter to move on; a copy's code field reads its scan on that
+// Enter first, whenever the window began to watch it: before the field was set up, in the
+// same turn, or once the event loop had turned (a field made when a page is first shown).
+void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows_data()
+{
+    QTest::addColumn<int>("when"); // 0 before the set-up, 1 right after it, 2 a turn later
+    QTest::newRow("watched before") << 0;
+    QTest::newRow("watched right after") << 1;
+    QTest::newRow("watched a turn later") << 2;
+}
+
+void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows()
+{
+    QFETCH(int, when);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tsgcshcs.ini"));
+    IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), 1);
+    IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), 7);
+    QWidget window;
+    auto *layout = new QFormLayout(&window);
+    auto *field = new QLineEdit(&window);
+    auto *next = new QLineEdit(&window);
+    layout->addRow(QStringLiteral("条码号"), field);
+    layout->addRow(QStringLiteral("书名"), next);
+    EnterMovesFocus moves(&window);
+    if (when == 0)
+        moves.watch(field);
+    setUpCopyCodeField(field, CopyCodeRule { 7, file });
+    if (when == 1)
+        moves.watch(field);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(0);
+    if (when == 2)
+        moves.watch(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("01234567")); // the Interleaved 2 of 5 label
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), QStringLiteral("1234567"));
+    QCOMPARE(QApplication::focusWidget(), next);
 }
 
 QTEST_MAIN(TestCopyCodeFields)
