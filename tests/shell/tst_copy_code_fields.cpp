@@ -434,22 +434,33 @@ void TestCopyCodeFields::labelKindFollowsTheSettingsFile()
 
 // A window watches its fields' Enter to move on; a copy's code field reads its scan on that
 // Enter first, whenever the window began to watch it: before the field was set up, in the
-// same turn, or once the event loop had turned (a field made when a page is first shown).
+// same turn, or once the event loop had turned (a field made when a page is first shown). A
+// label becomes its code and the focus moves on; a scan that is no code is refused there,
+// told, and the focus stays for the next scan.
 void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows_data()
 {
     QTest::addColumn<int>("when"); // 0 before the set-up, 1 right after it, 2 a turn later
-    QTest::newRow("watched before") << 0;
-    QTest::newRow("watched right after") << 1;
-    QTest::newRow("watched a turn later") << 2;
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QString>("taken"); // empty: refused
+    const QString label = QStringLiteral("01234567"); // an Interleaved 2 of 5 label
+    const QString longer = QStringLiteral("12345678"); // no label of any 7-digit code
+    const char *const whens[] = { "watched before", "watched right after", "watched a turn later" };
+    for (int when = 0; when < 3; ++when) {
+        QTest::addRow("%s, a label", whens[when]) << when << label << QStringLiteral("1234567");
+        QTest::addRow("%s, no code", whens[when]) << when << longer << QString();
+    }
 }
 
 void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows()
 {
     QFETCH(int, when);
+    QFETCH(QString, scan);
+    QFETCH(QString, taken);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("tsgcshcs.ini"));
     IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), 1);
     IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), 7);
+    ScriptedInteraction ui;
     QWidget window;
     auto *layout = new QFormLayout(&window);
     auto *field = new QLineEdit(&window);
@@ -469,10 +480,18 @@ void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows()
     if (when == 2)
         moves.watch(field);
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("01234567")); // the Interleaved 2 of 5 label
+    QTest::keyClicks(field, scan);
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(field->text(), QStringLiteral("1234567"));
-    QCOMPARE(QApplication::focusWidget(), next);
+    if (taken.isEmpty()) {
+        QCOMPARE(ui.texts().size(), 1);
+        QVERIFY2(ui.texts().constFirst().contains(scan), qPrintable(ui.texts().constFirst()));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), field);
+    } else {
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(field->text(), taken);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
 }
 
 QTEST_MAIN(TestCopyCodeFields)
