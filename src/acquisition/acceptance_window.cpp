@@ -252,7 +252,7 @@ void AcceptanceWindow::query()
         const QueryRequest request { .dictTable = QStringLiteral("TSG_TSDJ"),
             .fromTable = QStringLiteral("TSG_TSDJ"),
             .excludeFields = kExcluded };
-        const QSqlRecord picked = pickQueryRow(this, m_state, request, &target);
+        const QSqlRecord picked = pickQueryRow(this, m_state, m_db, request, &target);
         if (picked.isEmpty())
             return;
         const QString key = picked.value(QStringLiteral("SJHRK")).toString();

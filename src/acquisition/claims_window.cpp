@@ -294,7 +294,7 @@ void ClaimsWindow::query()
 
 void ClaimsWindow::setOrder()
 {
-    chooseSortOrder(this, kClaimsTable, DBGrid1, claimsSortOrder(), StatusBar1[2]);
+    chooseSortOrder(this, m_db, kClaimsTable, DBGrid1, claimsSortOrder(), StatusBar1[2]);
 }
 
 void ClaimsWindow::print()

@@ -322,7 +322,7 @@ void DistributionWindow::query()
     const QueryRequest request { .dictTable = kDistributionTable,
         .fromTable = kDistributionTable,
         .excludeFields = QStringLiteral("^FFSJH^") };
-    const QSqlRecord picked = pickQueryRow(this, m_state, request, &target);
+    const QSqlRecord picked = pickQueryRow(this, m_state, m_db, request, &target);
     if (!picked.isEmpty())
         frame.controller->locate(QStringLiteral("FFSJH"), picked.value(QStringLiteral("FFSJH")));
 }

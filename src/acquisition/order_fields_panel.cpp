@@ -121,8 +121,8 @@ void OrderFieldsPanel::wireCodePicker(const QString &field, const QString &capti
     const QString &category, bool code, std::function<QString()> focusAfter)
 {
     m_fields.onPick(field, [this, field, caption, category, code, focusAfter] {
-        const auto chosen
-            = code ? pickCode(this, caption, category) : pickName(this, caption, category);
+        const auto chosen = code ? pickCode(this, m_controller->database(), caption, category)
+                                 : pickName(this, m_controller->database(), caption, category);
         if (chosen)
             setValues({ { field, *chosen } });
         focusField(focusAfter());

@@ -1,6 +1,7 @@
 #include "acquisition/row_writer.h"
 
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 namespace lectora {
 
@@ -29,11 +30,7 @@ void writeRowByKey(QSqlDatabase db, const QString &table, const QString &keyFiel
             bound);
         return;
     }
-    execSql(db,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, fields.join(QStringLiteral(", ")),
-                QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-        values);
+    insertRow(db, table, fields, values);
 }
 
 } // namespace lectora

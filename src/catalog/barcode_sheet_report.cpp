@@ -109,7 +109,9 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request)
     Report r;
     r.page.paperMm = kSheetPaperMm;
     r.page.orientation = Orientation::Landscape;
-    r.page.marginsMm = QMarginsF(request.layout.leftMm, kMarginMm, kMarginMm, kMarginMm);
+    // The sheet is printed on the whole paper (as every report is): the labels may run up to
+    // its right edge, so the band does not stop at a right margin that would cut them.
+    r.page.marginsMm = QMarginsF(request.layout.leftMm, kMarginMm, 0, kMarginMm);
     if (request.layout.paper != Paper::Default)
         applyPaperChoice(r.page, request.layout.paper);
     r.page.orientation = request.layout.landscape ? Orientation::Landscape : Orientation::Portrait;
@@ -155,10 +157,12 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request)
     }
 
     const QSizeF page = r.page.pageSizeMm();
-    const double bandWidthMm = page.width() - r.page.marginsMm.left() - r.page.marginsMm.right();
+    // The page number stays centred where the sheet's design puts it, 10 mm short of the
+    // right edge.
+    const double numberWidthMm = page.width() - r.page.marginsMm.left() - kMarginMm;
     r.pageFooter.height = mmToUnits(kFooterHeightMm);
     Element pageNumber
-        = Element::system(QRectF(0, 0, mmToUnits(bandWidthMm), mmToUnits(kFooterHeightMm)),
+        = Element::system(QRectF(0, 0, mmToUnits(numberWidthMm), mmToUnits(kFooterHeightMm)),
             SystemDataKind::PageNumber, QStringLiteral("%1"), Qt::AlignHCenter | Qt::AlignTop);
     QFont footerFont = sheetFont();
     footerFont.setPointSize(10);

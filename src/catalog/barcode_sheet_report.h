@@ -58,10 +58,10 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request);
 // The codes split into rows of `perRow` labels; missing labels of the last row are empty.
 report::TableRows barcodeSheetRows(const QStringList &codes, int perRow);
 
-// What of the sheet would be cut at the edge of the page's printable area (within the
-// margins and above the page number): the labels of a row past its right edge, or a row
-// of labels taller than a page holds; empty when every label prints whole. Said in the
-// sheet dialog while the layout is chosen.
+// What of the sheet would be cut at the edge of the page's printable area (the paper right
+// of the left setting, below the top distance and above the page number): the labels of a
+// row past the paper's right edge, or a row of labels taller than a page holds; empty when
+// every label prints whole. Said in the sheet dialog while the layout is chosen.
 QString sheetFitWarning(const BarcodeSheetRequest &request);
 
 // Why a label of `code` in `type` does not scan back to that code at the fields that take a

@@ -305,7 +305,7 @@ void CatalogueEditPanel::pick(
     const QString &field, const QString &caption, const QString &category, bool code, QWidget *next)
 {
     const std::optional<QString> choice
-        = code ? pickCode(this, caption, category) : pickName(this, caption, category);
+        = code ? pickCode(this, m_db, caption, category) : pickName(this, m_db, caption, category);
     if (choice)
         setText(field, *choice);
     next->setFocus();

@@ -205,7 +205,7 @@ void CataloguingWindow::query()
         return;
     const QueryRequest request { QStringLiteral("TSG_TSGC"), QStringLiteral("tsg_TSGC"), {},
         QStringLiteral("^SJHRK^XSZR^") };
-    if (const QSqlRecord picked = pickQueryRow(this, m_state, request, Querytsgc);
+    if (const QSqlRecord picked = pickQueryRow(this, m_state, m_db, request, Querytsgc);
         !picked.isEmpty())
         moveToKey(picked.value(kCataloguingKey).toString());
 }

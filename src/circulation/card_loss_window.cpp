@@ -202,7 +202,7 @@ void CardLossWindow::cancel()
 
 void CardLossWindow::query()
 {
-    m_picked = pickQueryRow(this, m_state,
+    m_picked = pickQueryRow(this, m_state, m_db,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         m_query);
     if (m_picked.isEmpty()) {

@@ -281,7 +281,7 @@ void CirculationQueriesWindow::search()
         request.fromTable = request.dictTable;
         request.excludeFields = readers ? kReaderQueryExcludes : kTitleQueryExcludes;
         request.orderClause = m_orders[tab].clause;
-        statement = runQueryBuilder(this, m_state, request, modelOf(tab));
+        statement = runQueryBuilder(this, m_state, m_db, request, modelOf(tab));
         if (statement) {
             // The found rows again, with the columns the grid computes as it shows them;
             // read a page at a time as they are drawn.
@@ -302,7 +302,7 @@ void CirculationQueriesWindow::setOrder()
     const Tab tab = currentTab();
     if (tab == LentCopies)
         return;
-    chooseSortOrder(this, tabInfo(tab).table, gridOf(tab), m_orders[tab], StatusBar1[2]);
+    chooseSortOrder(this, m_db, tabInfo(tab).table, gridOf(tab), m_orders[tab], StatusBar1[2]);
 }
 
 void CirculationQueriesWindow::showDetail()

@@ -607,7 +607,7 @@ void FinesWindow::cancel()
 void FinesWindow::query()
 {
     QSqlQueryModel result; // the found rows live for the query alone
-    runQueryBuilder(this, m_state,
+    runQueryBuilder(this, m_state, m_db,
         QueryRequest { QStringLiteral("TSG_DZFK"), QStringLiteral("TSG_DZFK"), {}, {} }, &result);
     if (result.rowCount() > 0) {
         const QString key = result.record(0).value(QStringLiteral("SJHFK")).toString();

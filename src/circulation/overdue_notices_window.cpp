@@ -268,7 +268,7 @@ void OverdueNoticesWindow::search()
 
 void OverdueNoticesWindow::setOrder()
 {
-    chooseSortOrder(this, kTable, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, m_db, kTable, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void OverdueNoticesWindow::print()

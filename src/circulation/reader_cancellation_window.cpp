@@ -175,7 +175,7 @@ void ReaderCancellationWindow::selectReaders()
 {
     setHasSelection(false);
     QSqlQueryModel result;
-    QueryBuilderDialog dialog(programState(),
+    QueryBuilderDialog dialog(programState(), m_db,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);

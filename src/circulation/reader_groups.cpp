@@ -1,6 +1,7 @@
 #include "circulation/reader_groups.h"
 
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "platform/transaction.h"
 
 #include <optional>
@@ -31,11 +32,7 @@ void writeGroupRow(QSqlDatabase db, const ReaderGroup &group, const QStringList 
     const QString table = QLatin1String(group.table);
     Transaction tx(db);
     if (originalKey.isEmpty()) {
-        execSql(db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, fields.join(QLatin1Char(',')),
-                    QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-            values);
+        insertRow(db, table, fields, values);
     } else {
         const std::optional<QString> oldName = storedName(db, group, originalKey);
         if (!oldName) {

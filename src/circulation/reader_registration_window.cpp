@@ -381,7 +381,7 @@ void ReaderRegistrationWindow::queryReaders()
     if (isEditing())
         return;
     QSqlQueryModel result;
-    QueryBuilderDialog dialog(m_state,
+    QueryBuilderDialog dialog(m_state, m_db,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);

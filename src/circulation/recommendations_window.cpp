@@ -113,7 +113,7 @@ void RecommendationsWindow::closeEvent(QCloseEvent *event)
 void RecommendationsWindow::queryRecommendations()
 {
     QSqlQueryModel result;
-    QueryBuilderDialog dialog(m_state,
+    QueryBuilderDialog dialog(m_state, m_db,
         QueryRequest { QStringLiteral("TSG_DZYY"), QStringLiteral("TSG_DZYY"), {}, {} }, &result,
         this);
     Interaction::current().exec(dialog);
@@ -138,7 +138,7 @@ void RecommendationsWindow::pickLanguage()
 {
     if (!isEditing())
         return;
-    const std::optional<QString> code = pickCode(this, kLanguageCaption, kLanguageCategory);
+    const std::optional<QString> code = pickCode(this, m_db, kLanguageCaption, kLanguageCategory);
     if (code && *code != CodeTablePicker::kCancel)
         EditZPYZ->setText(*code);
 }

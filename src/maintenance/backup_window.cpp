@@ -425,7 +425,7 @@ void BackupWindow::writeBackupVolumes(WaitBox *wait, const QString &folder,
         const bool next
             = Interaction::current().message(this, kMessageTitle,
                   (why.isEmpty() ? QString() : why + QLatin1Char('\n'))
-                      + QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"),
+                      + QStringLiteral("请换盘！\r按<确定>继续,<取消>中止备份!!"),
                   MessageIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
             == QMessageBox::Ok;
         wait->show();
@@ -507,7 +507,7 @@ QString BackupWindow::nextRestoreVolume(int volume, const QString &folder)
     QString prefix = QStringLiteral("插入#%1号盘,").arg(volume);
     for (;;) {
         const auto answer = Interaction::current().message(this, kMessageTitle,
-            prefix + QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止安装!!"),
+            prefix + QStringLiteral("请换盘！\r按<确定>继续,<取消>中止安装!!"),
             MessageIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
         if (answer != QMessageBox::Ok)
             return {};

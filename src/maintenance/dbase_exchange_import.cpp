@@ -218,7 +218,7 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
     int deleted = 0;
     if (!fields.isEmpty()) {
         QSqlQuery query(m_db);
-        query.prepare(insertStatement(table.table, fields));
+        query.prepare(insertStatement(m_db, table.table, fields));
         for (int row = 0; row < source.recordCount(); ++row) {
             if (source.isDeleted(row)) {
                 ++deleted;

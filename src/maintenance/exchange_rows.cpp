@@ -31,16 +31,6 @@ QString storageFailureText(const DbError &error)
     }
 }
 
-QString insertStatement(const QString &table, const QStringList &fields)
-{
-    QStringList columns;
-    for (const QString &field : fields)
-        columns << quotedName(field);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quotedName(table), columns.join(QStringLiteral(", ")),
-            QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-}
-
 // The columns of each unique index of `table` (those made from the dictionary, not the
 // engine's own).
 QList<QStringList> uniqueKeys(QSqlDatabase db, const QString &table)

@@ -16,9 +16,6 @@ struct TableDef;
 
 namespace lectora::maintenance {
 
-// The statement that appends a row of `fields` (names already checked against the
-// dictionary) to `table`.
-QString insertStatement(const QString &table, const QStringList &fields);
 // True when the engine turned one row down by the table's rules (a duplicate key, a
 // required field, a value of the wrong kind); anything else is the database failing.
 bool isRefusedRow(int sqliteCode);

@@ -94,7 +94,7 @@ public:
                     QStringLiteral("目标数据中%1表没有%2字段").arg(target.table, field));
             m_defs << def;
         }
-        if (!m_query.prepare(insertStatement(target.table, fields)))
+        if (!m_query.prepare(insertStatement(db, target.table, fields)))
             throw DbError(m_query.lastError());
     }
 

@@ -366,7 +366,7 @@ void DataExchange::writeTextRows(
     const QList<QStringList> keys = uniqueKeys(m_db, table.table);
     IndexesAfterRows indexes(m_db, table.table);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
-    SqlStatement insert(m_db, insertStatement(table.table, fields));
+    SqlStatement insert(m_db, insertStatement(m_db, table.table, fields));
     const QString fileChanged = QStringLiteral("Error: 文件有误，数据表未改动");
     // The lines of the records refused: with them a stored row's line is found again from
     // its place among the rows, so the rows that go in cost no memory.

@@ -225,7 +225,7 @@ void ArticleIndexingWindow::addArticle()
 void ArticleIndexingWindow::queryArticles()
 {
     QSqlQueryModel result;
-    const QSqlRecord picked = pickQueryRow(this, m_state,
+    const QSqlRecord picked = pickQueryRow(this, m_state, m_db,
         QueryRequest { .dictTable = kArticleIndex,
             .fromTable = QStringLiteral("tsg_qkztc"),
             .excludeFields = QStringLiteral("^BJB^DGYEAR^PAGENO^RKSJH^SJH^") },

@@ -231,7 +231,7 @@ void ArticleSearchWindow::combinedSearch()
     request.dictTable = kArticleIndex;
     request.fromTable = kArticleIndex;
     request.excludeFields = QStringLiteral("RKSJH^SJH^");
-    if (!runQueryBuilder(this, m_state, request, m_result))
+    if (!runQueryBuilder(this, m_state, m_db, request, m_result))
         return;
     showResult(2);
 }

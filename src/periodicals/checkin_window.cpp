@@ -188,7 +188,7 @@ void CheckinWindow::deleteTitle()
 void CheckinWindow::queryTitles()
 {
     QSqlQueryModel result;
-    QueryBuilderDialog dialog(m_state,
+    QueryBuilderDialog dialog(m_state, m_db,
         QueryRequest { kArrivals, kArrivals, {},
             QStringLiteral("^BJB^CGSJH^CKN^DGDJ^DGYEAR^DGZJ^DJSJH^FBS^QKLX^TKN^"
                            "YDRQ^ZKBJ^ZPYZ^") },

@@ -376,7 +376,7 @@ void PeriodicalCatalogueWindow::queryTitles()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
     QSqlQueryModel result;
-    QueryBuilderDialog dialog(m_state,
+    QueryBuilderDialog dialog(m_state, m_db,
         QueryRequest { texts.table, texts.queryFromTable, {},
             QStringLiteral("^BBBC^BJB^BMRQ^CGSJH^CKN^DGYEAR^FLH^FZ^HDCS^KB^QKLX^"
                            "QKTXM^RKSJH^TKN^WXZS^XGSJ^ZRZDW^") },

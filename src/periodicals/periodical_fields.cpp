@@ -119,8 +119,8 @@ void pickLanguageWith(QWidget *window, BrowseEditController *controller, QToolBu
     onAction(picker, &QToolButton::clicked, window, [window, controller, edit, focusAfter] {
         if (!controller->isEditing())
             return;
-        if (const std::optional<QString> code
-            = pickCode(window, QStringLiteral("出版物语种"), QStringLiteral("ZPYZ")))
+        if (const std::optional<QString> code = pickCode(window, controller->database(),
+                QStringLiteral("出版物语种"), QStringLiteral("ZPYZ")))
             edit->setText(*code);
         focusAfter->setFocus();
     });

@@ -251,7 +251,7 @@ void PeriodicalSearchWindow::combinedSearch()
     request.orderClause = m_order.clause;
     request.excludeFields
         = QStringLiteral("^BBBC^BJB^CGSJH^CKN^FZ^HDCS^KB^RKSJH^TKN^WXZS^XGSJ^ZRZDW^");
-    if (!runQueryBuilder(this, m_state, request, m_result))
+    if (!runQueryBuilder(this, m_state, m_db, request, m_result))
         return;
     // The keys alone, for the count the status bar shows.
     fetchAllRows(*m_result);
@@ -261,7 +261,7 @@ void PeriodicalSearchWindow::combinedSearch()
 
 void PeriodicalSearchWindow::setOrder()
 {
-    chooseSortOrder(this, kCatalogue, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, m_db, kCatalogue, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void PeriodicalSearchWindow::print()

@@ -1,6 +1,7 @@
 #include "periodical_tables.h"
 
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/record_keys.h"
 
 #include <QSqlField>
@@ -88,21 +89,15 @@ void insertRow(QSqlDatabase db, const QString &table, const QVariantMap &row)
 {
     const QStringList known = tableFields(db, table);
     QStringList names;
-    QStringList marks;
     QVariantList values;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         if (!known.contains(it.key().toUpper()))
             continue;
         names << it.key().toUpper();
-        marks << QStringLiteral("?");
         const QVariant &v = it.value();
         values << (v.typeId() == QMetaType::QString ? textValue(v.toString()) : v);
     }
-    // The table name is one of ours, the field names the table's own.
-    execSql(db,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        values);
+    lectora::insertRow(db, table, names, values);
 }
 
 QVariantMap sameNamedFields(

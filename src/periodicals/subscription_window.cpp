@@ -175,7 +175,7 @@ void SubscriptionWindow::wireCommands()
         if (!controller()->isEditing())
             return;
         if (const std::optional<QString> name
-            = pickName(this, QStringLiteral("采购方式"), QStringLiteral("CGFS")))
+            = pickName(this, m_db, QStringLiteral("采购方式"), QStringLiteral("CGFS")))
             DBEditCGFS->setText(*name);
     });
     pickLanguageWith(this, c, SpeedButtonZPYZ, DBEditZPYZ, DBEditCKN);

@@ -75,6 +75,31 @@ QString TableColumns::quoted(const QString &field) const
     return quotedName(name);
 }
 
+QString insertStatement(
+    QSqlDatabase db, const QString &table, const QStringList &fields, const QString &schema)
+{
+    Q_ASSERT(!fields.isEmpty());
+    const TableColumns columns(db, table, schema);
+    if (columns.names().isEmpty())
+        throw DbError(EngineError::NotFound, QStringLiteral("没有数据表 %1。").arg(table));
+    QStringList names;
+    for (const QString &field : fields)
+        names << columns.quoted(field);
+    const QString target = schema.isEmpty()
+        ? quotedName(table)
+        : quotedName(schema) + QLatin1Char('.') + quotedName(table);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(target, names.join(QStringLiteral(", ")),
+            QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+void insertRow(QSqlDatabase db, const QString &table, const QStringList &fields,
+    const QVariantList &values, const QString &schema)
+{
+    Q_ASSERT(fields.size() == values.size());
+    execSql(db, insertStatement(db, table, fields, schema), values);
+}
+
 QHash<QString, qint64> tableSizes(QSqlDatabase db, const QStringList &tables)
 {
     QHash<QString, QString> asked; // the name as stored, upper-cased, to the name asked

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace lectora {
 
@@ -46,6 +47,17 @@ private:
     QString m_table;
     QStringList m_names;
 };
+
+// The one statement that inserts a row: INSERT INTO `table` (`fields`) VALUES (?, ...). The
+// table (in `schema`, default main) and each field are checked against the engine's table
+// info, case-blind, and go in quoted; the values are bound by the caller in the order of
+// `fields`. Throws DbError (10024) when there is no such table or a field is no column of it,
+// so a name from a file, a setting or the dictionary cannot change what the statement does.
+QString insertStatement(
+    QSqlDatabase db, const QString &table, const QStringList &fields, const QString &schema = {});
+// Inserts one row through that statement, `values` bound in the order of `fields`.
+void insertRow(QSqlDatabase db, const QString &table, const QStringList &fields,
+    const QVariantList &values, const QString &schema = {});
 
 // Bytes the table's own pages (its rows and their overflow, not its indexes) take in the
 // database file; 0 when there is no such table. Reads only those pages.

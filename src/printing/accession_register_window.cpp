@@ -164,7 +164,7 @@ void AccessionRegisterWindow::search()
 
 void AccessionRegisterWindow::setOrder()
 {
-    chooseSortOrder(this, QStringLiteral("TSG_TSGC"), DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, m_db, QStringLiteral("TSG_TSGC"), DBGrid1, m_order, StatusBar1[3]);
 }
 
 void AccessionRegisterWindow::print()

@@ -4,6 +4,7 @@
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/record_keys.h"
 
 #include <QCoreApplication>
@@ -64,20 +65,15 @@ void CardBatchTable::clear()
 void CardBatchTable::append(const QSqlRecord &row)
 {
     QStringList names;
-    QStringList marks;
     QVariantList values;
     for (const QString &column : m_columns) {
         const int index = row.indexOf(column);
         if (index < 0)
             continue;
-        names << QLatin1Char('"') + column + QLatin1Char('"');
-        marks << QStringLiteral("?");
+        names << column;
         values << row.value(index);
     }
-    execSql(m_db,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(qualifiedName(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        values);
+    insertRow(m_db, m_name, names, values, kTsgTmp);
 }
 
 int CardBatchTable::rowCount() const

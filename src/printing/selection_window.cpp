@@ -212,7 +212,7 @@ void SelectionWindow::combinedSearch()
     request.orderClause = m_setup.builderUsesSavedOrder ? m_order.clause : QString();
     const QList<GridColumn> columns = gridColumns(DBGrid1);
     const std::optional<BuiltStatement> statement
-        = runQueryBuilder(this, m_state, request, m_selection);
+        = runQueryBuilder(this, m_state, m_db, request, m_selection);
     if (!statement) {
         showEmptySelection();
         applyGridColumns(DBGrid1, columns);
@@ -227,7 +227,7 @@ void SelectionWindow::combinedSearch()
 
 void SelectionWindow::setOrder()
 {
-    chooseSortOrder(this, m_setup.table, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, m_db, m_setup.table, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void SelectionWindow::print()

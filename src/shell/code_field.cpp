@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -147,11 +147,7 @@ public:
         , m_rule(std::move(rule))
     {
         setObjectName(QLatin1String(kCopyCodeEnterName));
-        edit->installEventFilter(this);
-        // Again once the window that made the field has watched it too: the last filter
-        // installed sees an event first, and this one must see the Enter before any that
-        // moves the focus on.
-        QTimer::singleShot(0, this, [this] { m_edit->installEventFilter(this); });
+        watchCopyCodeKeys();
     }
 
     // What the field holds, read whole; refused, the field is emptied and the refusal told.
@@ -180,12 +176,10 @@ public:
     // The field holds what is left of a scan of which it refused a character.
     bool holdsRefusedScan() const { return m_refusedCharacter; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // A key pressed in the field, seen before the field and every filter on it; true when
+    // it is taken here.
+    bool keyPressed(QKeyEvent *keyEvent)
     {
-        if (watched != m_edit || event->type() != QEvent::KeyPress)
-            return false;
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter) {
             noteKey(keyEvent);
@@ -195,6 +189,12 @@ protected:
     }
 
 private:
+    // The keys of every copy's code field are seen by one filter on the application: its
+    // filters run before a control's own, so the Enter is read here before any filter the
+    // window that holds the field installs on it (one that moves the focus on), whatever
+    // the order they were installed in.
+    static void watchCopyCodeKeys();
+
     // The characters of the scan coming in, those the field refuses among them (a card's
     // letters): the field would show the rest, the digits of another code.
     void noteKey(QKeyEvent *event)
@@ -229,6 +229,29 @@ CopyCodeEnter *copyCodeEnterOf(const QLineEdit *edit)
 {
     return static_cast<CopyCodeEnter *>(
         edit->findChild<QObject *>(QLatin1String(kCopyCodeEnterName), Qt::FindDirectChildrenOnly));
+}
+
+class CopyCodeKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *edit = qobject_cast<const QLineEdit *>(watched);
+        CopyCodeEnter *enter = edit ? copyCodeEnterOf(edit) : nullptr;
+        return enter && enter->keyPressed(static_cast<QKeyEvent *>(event));
+    }
+};
+
+void CopyCodeEnter::watchCopyCodeKeys()
+{
+    static QPointer<CopyCodeKeys> keys;
+    if (!keys)
+        qApp->installEventFilter(keys = new CopyCodeKeys(qApp));
 }
 
 } // namespace

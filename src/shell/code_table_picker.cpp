@@ -1,6 +1,5 @@
 #include "code_table_picker.h"
 
-#include "library_connections.h"
 #include "shell/guarded_action.h"
 
 #include "platform/database_error.h"
@@ -20,8 +19,8 @@
 
 namespace lectora {
 
-CodeTablePicker::CodeTablePicker(
-    Returns returns, const QString &caption, const QString &category, QWidget *parent)
+CodeTablePicker::CodeTablePicker(Returns returns, QSqlDatabase db, const QString &caption,
+    const QString &category, QWidget *parent)
     : QDialog(parent)
     , m_returns(returns)
     , m_category(category)
@@ -76,7 +75,7 @@ CodeTablePicker::CodeTablePicker(
     // "nothing chosen" until the operator moves, clicks or confirms.
     Label1->setText(category);
     m_query = new QSqlQueryModel(this);
-    QSqlQuery query(TDtsgData::instance().tsg());
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("select dm,mc from tsg_dmb where lb=:lbvalue"));
     query.bindValue(QStringLiteral(":lbvalue"), category);
     if (!query.exec())
@@ -184,15 +183,17 @@ std::optional<QString> runPicker(CodeTablePicker &picker)
 
 } // namespace
 
-std::optional<QString> pickCode(QWidget *parent, const QString &caption, const QString &category)
+std::optional<QString> pickCode(
+    QWidget *parent, QSqlDatabase db, const QString &caption, const QString &category)
 {
-    CodeTableCodePicker picker(caption, category, parent);
+    CodeTableCodePicker picker(std::move(db), caption, category, parent);
     return runPicker(picker);
 }
 
-std::optional<QString> pickName(QWidget *parent, const QString &caption, const QString &category)
+std::optional<QString> pickName(
+    QWidget *parent, QSqlDatabase db, const QString &caption, const QString &category)
 {
-    CodeTableNamePicker picker(caption, category, parent);
+    CodeTableNamePicker picker(std::move(db), caption, category, parent);
     return runPicker(picker);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -24,10 +25,10 @@ public:
     // The literal that marks "nothing chosen" in the hint protocol.
     static inline const QString kCancel = QStringLiteral("CANCEL");
 
-    // Lists the entries of `category` (matched exactly). `caption` is the label of the
-    // field being filled.
-    CodeTablePicker(Returns returns, const QString &caption, const QString &category,
-        QWidget *parent = nullptr);
+    // Lists the entries of `category` (matched exactly) of the library `db`, the one the
+    // window asking has open. `caption` is the label of the field being filled.
+    CodeTablePicker(Returns returns, QSqlDatabase db, const QString &caption,
+        const QString &category, QWidget *parent = nullptr);
 
     QString category() const { return m_category; }
     // The chosen text, or nothing when the operator chose nothing.
@@ -65,8 +66,9 @@ class CodeTableCodePicker : public CodeTablePicker
 {
     Q_OBJECT
 public:
-    CodeTableCodePicker(const QString &caption, const QString &category, QWidget *parent = nullptr)
-        : CodeTablePicker(Returns::Code, caption, category, parent)
+    CodeTableCodePicker(
+        QSqlDatabase db, const QString &caption, const QString &category, QWidget *parent = nullptr)
+        : CodeTablePicker(Returns::Code, std::move(db), caption, category, parent)
     {
         setObjectName(QStringLiteral("formtsgtszd_choice1"));
     }
@@ -77,16 +79,19 @@ class CodeTableNamePicker : public CodeTablePicker
 {
     Q_OBJECT
 public:
-    CodeTableNamePicker(const QString &caption, const QString &category, QWidget *parent = nullptr)
-        : CodeTablePicker(Returns::Name, caption, category, parent)
+    CodeTableNamePicker(
+        QSqlDatabase db, const QString &caption, const QString &category, QWidget *parent = nullptr)
+        : CodeTablePicker(Returns::Name, std::move(db), caption, category, parent)
     {
         setObjectName(QStringLiteral("formtsgtszd_choice"));
     }
 };
 
 // Shows the picker modally; nothing when the operator chose nothing. Callers store the
-// text in their field and move the focus on.
-std::optional<QString> pickCode(QWidget *parent, const QString &caption, const QString &category);
-std::optional<QString> pickName(QWidget *parent, const QString &caption, const QString &category);
+// text in their field and move the focus on. `db` is the library the calling window has open.
+std::optional<QString> pickCode(
+    QWidget *parent, QSqlDatabase db, const QString &caption, const QString &category);
+std::optional<QString> pickName(
+    QWidget *parent, QSqlDatabase db, const QString &caption, const QString &category);
 
 } // namespace lectora

@@ -1,7 +1,9 @@
 #include "shell/enter_moves_focus.h"
 
 #include "platform/interaction.h"
+#include "shell/gbk_length_validator.h"
 #include "shell/record_navigator.h"
+#include "shell/scan_gate.h"
 #include "shell/tool_panel.h"
 
 #include <QAbstractButton>
@@ -151,6 +153,18 @@ protected:
                 && !qobject_cast<QMessageBox *>(dialog))
                 focusFirstField(dialog);
             return false;
+        }
+        // A character a field will not take beyond its length beeps, in every window, as
+        // a full edit control does: the operator hears that the rest of what he typed
+        // (a hyphenated ISBN, a long name) is not there. A masked field (a date) and a
+        // counter's fields (its scan gate) tell their own refusals.
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            const auto *line = qobject_cast<const QLineEdit *>(watched);
+            if (line && isTypedCharacter(key) && line->isEnabled() && !line->isReadOnly()
+                && line->inputMask().isEmpty() && beyondFieldLength(line, key->text())
+                && !ScanGate::watches(line))
+                beep();
         }
         if (isCtrlEnd(event)) {
             // The view goes to the last row it has read: a query model has read only its

@@ -2,6 +2,8 @@
 
 #include "platform/gbk.h"
 
+#include <QLineEdit>
+
 namespace lectora {
 
 GbkLengthValidator::GbkLengthValidator(int maxBytes, QObject *parent)
@@ -17,6 +19,29 @@ QValidator::State GbkLengthValidator::validate(QString &input, int &) const
 void GbkLengthValidator::fixup(QString &input) const
 {
     input = gbkLeft(input, m_maxBytes);
+}
+
+QString textAfterTyping(const QLineEdit *edit, const QString &typed, int *cursor)
+{
+    QString next = edit->text();
+    int pos = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        pos = edit->selectionStart();
+        next.remove(pos, edit->selectedText().size());
+    }
+    next.insert(pos, typed);
+    if (cursor)
+        *cursor = pos + int(typed.size());
+    return next;
+}
+
+bool beyondFieldLength(const QLineEdit *edit, const QString &typed)
+{
+    const QString next = textAfterTyping(edit, typed);
+    if (next.size() > edit->maxLength())
+        return true;
+    const auto *bytes = qobject_cast<const GbkLengthValidator *>(edit->validator());
+    return bytes && gbkLength(next) > bytes->maxBytes();
 }
 
 } // namespace lectora

@@ -4,7 +4,6 @@
 #include "enter_moves_focus.h"
 #include "gbk_length_validator.h"
 #include "grid_columns.h"
-#include "library_connections.h"
 #include "shell/date_mask.h"
 #include "shell/guarded_action.h"
 #include "shell/keyed_list_model.h"
@@ -46,12 +45,12 @@ const QString kRelationError = QStringLiteral("选择关系错误！");
 
 } // namespace
 
-QueryBuilderDialog::QueryBuilderDialog(
-    const AppState &state, const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
+QueryBuilderDialog::QueryBuilderDialog(const AppState &state, QSqlDatabase db,
+    const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
     : QueryBuilderDialog(QueryDialogLook { .objectName = QStringLiteral("Formtsgquery"),
                              .cancelCaption = QStringLiteral("取消(&N)"),
                              .pubDir = state.PubDir },
-        request, target, TDtsgData::instance().tsg(), parent)
+        request, target, std::move(db), parent)
 {
     m_cardNoLength = state.CardNoLength;
     // The offered fields, most used first.
@@ -431,18 +430,18 @@ QSqlRecord QueryBuilderDialog::pickedRecord() const
     return m_target->record(row);
 }
 
-QSqlRecord pickQueryRow(
-    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target)
+QSqlRecord pickQueryRow(QWidget *parent, const AppState &state, QSqlDatabase db,
+    const QueryRequest &request, QSqlQueryModel *target)
 {
-    QueryBuilderDialog dialog(state, request, target, parent);
+    QueryBuilderDialog dialog(state, std::move(db), request, target, parent);
     Interaction::current().exec(dialog);
     return dialog.pickedRecord();
 }
 
-std::optional<BuiltStatement> runQueryBuilder(
-    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target)
+std::optional<BuiltStatement> runQueryBuilder(QWidget *parent, const AppState &state,
+    QSqlDatabase db, const QueryRequest &request, QSqlQueryModel *target)
 {
-    QueryBuilderDialog dialog(state, request, target, parent);
+    QueryBuilderDialog dialog(state, std::move(db), request, target, parent);
     Interaction::current().exec(dialog);
     if (!dialog.isOpen())
         target->clear();

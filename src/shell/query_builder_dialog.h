@@ -46,9 +46,10 @@ class QueryBuilderDialog : public QDialog
 public:
     // `target` is the caller's model: filled and open after a good search, cleared when
     // the operator cancels.
-    // `state`: the run's, for the wait box's animation and the card number length.
-    QueryBuilderDialog(const AppState &state, const QueryRequest &request, QSqlQueryModel *target,
-        QWidget *parent = nullptr);
+    // `state`: the run's, for the wait box's animation and the card number length; `db`:
+    // the library the calling window has open, searched and described by its dictionary.
+    QueryBuilderDialog(const AppState &state, QSqlDatabase db, const QueryRequest &request,
+        QSqlQueryModel *target, QWidget *parent = nullptr);
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *dbcomboboxzd = nullptr; // fields
@@ -148,11 +149,11 @@ private:
 // The typed call: shows the builder modally. Returns the statement of the search the
 // caller's model holds, or nothing when the operator cancelled or never searched (the
 // model is then cleared).
-std::optional<BuiltStatement> runQueryBuilder(
-    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target);
+std::optional<BuiltStatement> runQueryBuilder(QWidget *parent, const AppState &state,
+    QSqlDatabase db, const QueryRequest &request, QSqlQueryModel *target);
 // The same for a window that goes to the row the operator picked: that row's record, or
 // an empty record when the operator cancelled or nothing was found.
-QSqlRecord pickQueryRow(
-    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target);
+QSqlRecord pickQueryRow(QWidget *parent, const AppState &state, QSqlDatabase db,
+    const QueryRequest &request, QSqlQueryModel *target);
 
 } // namespace lectora

@@ -1,6 +1,7 @@
 #include "shell/scan_gate.h"
 
 #include "platform/interaction.h"
+#include "shell/gbk_length_validator.h"
 #include "shell/guarded_action.h"
 
 #include <QAbstractButton>
@@ -22,14 +23,8 @@ bool takes(const QLineEdit *edit, const QString &typed)
 {
     if (edit->isReadOnly())
         return false;
-    QString next = edit->text();
-    int pos = edit->cursorPosition();
-    if (edit->hasSelectedText()) {
-        pos = edit->selectionStart();
-        next.remove(pos, edit->selectedText().size());
-    }
-    next.insert(pos, typed);
-    pos += int(typed.size());
+    int pos = 0;
+    QString next = textAfterTyping(edit, typed, &pos);
     if (next.size() > edit->maxLength())
         return false;
     if (edit->validator() && edit->validator()->validate(next, pos) == QValidator::Invalid)
@@ -71,6 +66,15 @@ ScanGate::ScanGate(QWidget *window, Hooks hooks)
 ScanGate::~ScanGate()
 {
     qApp->removeEventFilter(this);
+}
+
+bool ScanGate::watches(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget())
+        for (const QObject *child : w->children())
+            if (auto *gate = dynamic_cast<const ScanGate *>(child); gate && gate->m_window == w)
+                return true;
+    return false;
 }
 
 bool ScanGate::typed(QKeyEvent *event)

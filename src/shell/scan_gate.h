@@ -52,6 +52,10 @@ public:
     ScanGate(const ScanGate &) = delete;
     ScanGate &operator=(const ScanGate &) = delete;
 
+    // Whether a gate judges the keys typed into `control` (it lies in a gate's window):
+    // such a window tells every key a field of it will not take itself.
+    static bool watches(const QWidget *control);
+
     // A character that reached the window itself (no control took it); true when it was
     // one (a typed character) and has been dealt with.
     bool typed(QKeyEvent *event);

@@ -1,7 +1,6 @@
 #include "sort_dialog.h"
 
 #include "grid_columns.h"
-#include "library_connections.h"
 #include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
@@ -24,7 +23,7 @@ QStringList gridFieldNames(const QTableView *grid)
     return names;
 }
 
-SortDialog::SortDialog(const SortRequest &request, QWidget *parent)
+SortDialog::SortDialog(QSqlDatabase db, const SortRequest &request, QWidget *parent)
     : QDialog(parent)
     , m_result(request.current)
 {
@@ -34,7 +33,7 @@ SortDialog::SortDialog(const SortRequest &request, QWidget *parent)
     buildControls();
     layOutControls();
 
-    showFields(request);
+    showFields(db, request);
 
     onAction(BitBtnAaa, &QPushButton::clicked, this, [this] { addSelected(true); });
     onAction(
@@ -111,10 +110,10 @@ void SortDialog::layOutControls()
     resize(520, 340);
 }
 
-void SortDialog::showFields(const SortRequest &request)
+void SortDialog::showFields(QSqlDatabase db, const SortRequest &request)
 {
     // The offered captions; a caption given twice makes the order ambiguous.
-    m_fields = sortFieldsOf(TDtsgData::instance().tsg(), request.table);
+    m_fields = sortFieldsOf(db, request.table);
     for (const SortField &f : std::as_const(m_fields)) {
         if (request.gridFields && !request.gridFields->contains(f.field, Qt::CaseInsensitive))
             continue;
@@ -229,21 +228,21 @@ void SortDialog::updateButtons()
     SpeedButtonDown->setEnabled(two);
 }
 
-SortOrder runSortDialog(QWidget *parent, const SortRequest &request)
+SortOrder runSortDialog(QWidget *parent, QSqlDatabase db, const SortRequest &request)
 {
-    SortDialog dialog(request, parent);
+    SortDialog dialog(std::move(db), request, parent);
     Interaction::current().exec(dialog);
     return dialog.order();
 }
 
-void chooseSortOrder(
-    QWidget *parent, const QString &table, QTableView *grid, SortOrder &order, QLabel *panel)
+void chooseSortOrder(QWidget *parent, QSqlDatabase db, const QString &table, QTableView *grid,
+    SortOrder &order, QLabel *panel)
 {
     SortRequest request;
     request.table = table;
     request.gridFields = gridFieldNames(grid);
     request.current = SortOrder { order.clause, panel->text() };
-    const SortOrder chosen = runSortDialog(parent, request);
+    const SortOrder chosen = runSortDialog(parent, db, request);
     if (chosen.text != panel->text()) {
         order = chosen;
         panel->setText(chosen.text);

@@ -3,6 +3,7 @@
 #include "sort_order.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
 
 class QListWidget;
 class QPushButton;
@@ -31,7 +32,9 @@ class SortDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SortDialog(const SortRequest &request, QWidget *parent = nullptr);
+    // Offers the fields of the request's table as the dictionary of `db` (the library the
+    // calling window has open) describes them.
+    SortDialog(QSqlDatabase db, const SortRequest &request, QWidget *parent = nullptr);
 
     QListWidget *ListBoxFldSource = nullptr;
     QListWidget *ListBoxFldOrder = nullptr;
@@ -57,7 +60,7 @@ public:
 private:
     void buildControls();
     void layOutControls();
-    void showFields(const SortRequest &request);
+    void showFields(QSqlDatabase db, const SortRequest &request);
     void updateButtons();
 
     QList<SortField> m_fields;
@@ -67,12 +70,12 @@ private:
 // The typed call: shows the dialog modally and returns the order the caller should keep
 // (its own when the operator gave up). A caller whose shown text differs from the
 // returned text takes the returned clause.
-SortOrder runSortDialog(QWidget *parent, const SortRequest &request);
+SortOrder runSortDialog(QWidget *parent, QSqlDatabase db, const SortRequest &request);
 
 // The sort command of a list window over `table`: offers the fields of `grid`, keeps the
 // chosen order in `order` and shows its text in `panel` (the new order takes effect at
 // the next search).
-void chooseSortOrder(
-    QWidget *parent, const QString &table, QTableView *grid, SortOrder &order, QLabel *panel);
+void chooseSortOrder(QWidget *parent, QSqlDatabase db, const QString &table, QTableView *grid,
+    SortOrder &order, QLabel *panel);
 
 } // namespace lectora

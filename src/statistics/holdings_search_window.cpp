@@ -291,7 +291,7 @@ void HoldingsSearchWindow::combinedQuery()
         m_columns = shown;
     DBGrid1->setEnabled(false);
     const std::optional<BuiltStatement> statement
-        = runQueryBuilder(this, m_state, request, m_model);
+        = runQueryBuilder(this, m_state, m_db, request, m_model);
     DBGrid1->setEnabled(true);
     if (!statement) {
         showEmptyList();
@@ -348,7 +348,7 @@ void HoldingsSearchWindow::showCopies()
 
 void HoldingsSearchWindow::setOrder()
 {
-    chooseSortOrder(this, kTable, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, m_db, kTable, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void HoldingsSearchWindow::print()

@@ -80,12 +80,7 @@ void StatResultTable::refillRows(const QStringList &columns, const QList<QVarian
         execSql(m_db, QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
     else
         create();
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert
-        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(qualifiedName(), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString insert = insertStatement(m_db, m_name, columns, QStringLiteral("TSGTMP"));
     for (const QVariantList &row : rows)
         execSql(m_db, insert, row);
     transaction.commit();

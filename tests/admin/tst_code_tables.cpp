@@ -320,8 +320,8 @@ void TestCodeTables::pickers()
         return picker.choice() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
     const std::optional<QString> result = returnsCode
-        ? pickCode(nullptr, QStringLiteral("作品语种"), category)
-        : pickName(nullptr, QStringLiteral("作品语种"), category);
+        ? pickCode(nullptr, m_tree->db(), QStringLiteral("作品语种"), category)
+        : pickName(nullptr, m_tree->db(), QStringLiteral("作品语种"), category);
     QCOMPARE(result.has_value(), expected.has_value());
     if (expected)
         QCOMPARE(*result, *expected);

@@ -4,14 +4,17 @@
 // printed sheet back.
 
 #include "outside_tools.h"
+#include "platform/report/document.h"
 #include "platform/sql_query.h"
 
 #include <QByteArray>
 #include <QDebug>
+#include <QPrinter>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace lectora::test {
 
@@ -43,6 +46,33 @@ inline QByteArray runTool(const QString &program, const QStringList &args)
         return {};
     }
     return tool.readAllStandardOutput();
+}
+
+// The first page of `document` printed to a PDF file at the printer resolution `printDpi`,
+// its top `heightPx` pixels rendered at `readDpi` by pdftoppm and read by zbarimg: one line
+// "SYMBOLOGY:data" per symbol read. Nothing when the sheet could not be printed.
+inline QStringList scanPrintedSheet(
+    const report::Document &document, int printDpi, int readDpi, int heightPx)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(printDpi);
+        if (!report::printDocument(document, printer))
+            return {};
+    }
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QString::number(readDpi), QStringLiteral("-gray"),
+            QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-H"),
+            QString::number(heightPx), pdf, stem });
+    return QString::fromUtf8(
+        runTool(QStringLiteral("zbarimg"),
+            { QStringLiteral("--nodbus"), QStringLiteral("-q"), stem + QStringLiteral(".png") }))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace lectora::test

@@ -215,6 +215,8 @@ private slots:
     void labelTable();
     void fitWarning_data();
     void fitWarning();
+    void labelsToThePaperEdgeScan_data();
+    void labelsToThePaperEdgeScan();
     void codesThatDoNotScanAreNamed_data();
     void codesThatDoNotScanAreNamed();
     void dialogWiring();
@@ -798,19 +800,25 @@ void TestBarcodeSheet::fitWarning_data()
     QTest::addColumn<QString>("warning"); // a part of the note; empty: no note
 
     const int batch = int(SheetCondition::Batch);
-    // Labels of 40 mm from 1 mm into the band; the band is the page less the left setting
-    // and 10 mm on the right: Letter 215.9 mm, A4 210 mm, Envelope #10 104.8 mm.
+    // Labels of 40 mm from 1 mm into the band; the band is the paper right of the left
+    // setting, up to its edge: Letter 215.9 mm, A4 210 mm, Envelope #10 104.8 mm.
     QTest::newRow("letter defaults: column 5 cut")
         << "0505100505010" << batch << 25 << true << "第 5 列起";
     QTest::newRow("letter, 4 a row") << "0405100505010" << batch << 25 << true << "";
     QTest::newRow("letter landscape") << "0505100505011" << batch << 25 << true << "";
     QTest::newRow("a4 defaults: column 5 cut")
-        << "0505100505090" << batch << 25 << true << "超出纸张可打印的 195 毫米";
+        << "0505100505090" << batch << 25 << true << "超出纸张可打印的 205 毫米";
     QTest::newRow("a4 landscape") << "0505100505091" << batch << 25 << true << "";
     QTest::newRow("default paper (a3 landscape)") << "0505100505000" << batch << 25 << true << "";
     QTest::newRow("a4, 4 a row just fits") << "0413100500090" << batch << 25 << true << "";
-    QTest::newRow("a4, 4 a row 1 mm over")
-        << "0413100501090" << batch << 25 << true << "共宽 200 毫米";
+    QTest::newRow("a4, 4 a row to the paper's edge")
+        << "0413100510090" << batch << 25 << true << "";
+    QTest::newRow("a4, 4 a row 1 mm over the edge")
+        << "0413100511090" << batch << 25 << true << "共宽 200 毫米";
+    QTest::newRow("letter, left 30: 176 mm of 185.9")
+        << "0405100530010" << batch << 25 << true << "";
+    QTest::newRow("letter, left 40: 176 mm of 175.9")
+        << "0405100540010" << batch << 25 << true << "超出纸张可打印的 175.9 毫米";
     QTest::newRow("envelope #10: column 3 cut")
         << "0505100505200" << batch << 25 << true << "第 3 列起";
     QTest::newRow("current code: one label")
@@ -854,6 +862,52 @@ void TestBarcodeSheet::fitWarning()
     QCOMPARE(outcome.ok, note.isEmpty());
     if (!outcome.ok)
         QCOMPARE(outcome.error, note);
+}
+
+void TestBarcodeSheet::labelsToThePaperEdgeScan_data()
+{
+    QTest::addColumn<QString>("layout");
+    // Within 10 mm of the paper's right edge, and ending on it.
+    QTest::newRow("letter, left 30, 9.9 mm to spare") << "0405100530010";
+    QTest::newRow("a4, left 10, to the edge") << "0413100510090";
+}
+
+// A sheet the fit check lets through near the paper's right edge prints every label whole:
+// printed to PDF and rendered, zbarimg reads each code of the sheet once.
+void TestBarcodeSheet::labelsToThePaperEdgeScan()
+{
+    QFETCH(QString, layout);
+    for (const char *tool : { "pdftoppm", "zbarimg" })
+        LECTORA_REQUIRE_TOOLS(tool);
+    const QStringList codes = numbered(1, 8, 8);
+    addCodes(db(), QStringLiteral("0001"), codes);
+    BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(layout);
+    request.batch = QStringLiteral("0001");
+    request.widthMm = 40;
+    request.heightMm = 25;
+    request.barcodeLength = 8;
+    request.codeLength = 8;
+    QCOMPARE(sheetFitWarning(request), QString());
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    qreal right = 0;
+    qreal labelsBottom = 0;
+    for (const DocItem &item : outcome.document.pages.constFirst().items)
+        if (item.kind == DocItem::Kind::Barcode) {
+            right = qMax(right, item.rect.right());
+            labelsBottom = qMax(labelsBottom, item.rect.bottom());
+        }
+    // The last column ends within the 10 mm the design keeps on the right.
+    QVERIFY(right > outcome.document.page.pageSizeUnits().width() - mmToUnits(10));
+
+    QStringList read = scanPrintedSheet(
+        outcome.document, 300, 300, qCeil((labelsBottom + mmToUnits(10)) * 300 / 96));
+    read.sort();
+    QStringList expected;
+    for (const QString &code : codes)
+        expected << QStringLiteral("I2/5:") + code;
+    QCOMPARE(read, expected);
 }
 
 void TestBarcodeSheet::codesThatDoNotScanAreNamed_data()
@@ -961,8 +1015,9 @@ void TestBarcodeSheet::dialogWiring()
     dialog.MaskEditLeft->setValue(0);
     dialog.MaskEdittmljj->setValue(1);
     QCOMPARE(dialog.LabelFitWarning->text(), QString());
-    dialog.RadioGroupfx->button(0)->click();
-    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 5 列起")));
+    dialog.RadioGroupfx->button(0)
+        ->click(); // A4 portrait: five of 205 mm reach to 4 mm of the edge
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 6 列起")));
     dialog.RadioGroupdytj->button(int(SheetCondition::Current))->click();
     QCOMPARE(dialog.LabelFitWarning->text(), QString());
     dialog.MaskEdittop->setValue(99);

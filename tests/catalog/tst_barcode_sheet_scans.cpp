@@ -11,9 +11,7 @@
 #include "shell/text_routines.h"
 #include "test_tree.h"
 
-#include <QPrinter>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <utility>
@@ -100,24 +98,7 @@ void TestBarcodeSheetScans::defaultSheetScansBack()
             qPrintable(outcome.error.section(QStringLiteral("，不能打印"), 0, 0).remove(named)));
         return;
     }
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setResolution(600);
-        QVERIFY(printDocument(outcome.document, printer));
-    }
-    const QString stem = dir.filePath(QStringLiteral("page"));
-    runTool(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-            QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-H"),
-            QStringLiteral("1500"), pdf, stem });
-    const QStringList lines = QString::fromUtf8(
-        runTool(QStringLiteral("zbarimg"),
-            { QStringLiteral("--nodbus"), QStringLiteral("-q"), stem + QStringLiteral(".png") }))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = scanPrintedSheet(outcome.document, 600, 300, 1500);
     QStringList readBack;
     QStringList scanned;
     for (const QString &line : lines) {

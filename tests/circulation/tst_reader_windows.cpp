@@ -6,9 +6,13 @@
 #include "circulation/reader_registration_window.h"
 #include "circulation/reader_types_window.h"
 #include "circulation/recommendations_window.h"
+#include "platform/database_connection.h"
 #include "platform/ini_file.h"
+#include "platform/library_database.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/code_table_picker.h"
+#include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
 
 #include "circulation_fixture.h"
@@ -23,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -124,6 +129,7 @@ private slots:
     void photoRemovalKeepsTheEditOpen();
     void registrationPhotoFollowsTheRow();
     void recommendationsKeysAndLayout();
+    void recommendationsOverAnotherLibrary();
     void codeListsFollowOtherWindows();
     void firstDaySaysWhereToBegin();
     void engineFailureOnSaveIsTold_data();
@@ -501,6 +507,58 @@ void TestReaderWindows::recommendationsKeysAndLayout()
     QCOMPARE(
         again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("TITLE"))),
         150);
+}
+
+// A window opened over another library file than the run's: the code table its "..."
+// offers and the rows its search finds are that file's, not the run's library's.
+void TestReaderWindows::recommendationsOverAnotherLibrary()
+{
+    const auto addLanguage = [](QSqlDatabase db, const QString &code, const QString &name) {
+        execSql(db, QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('ZPYZ', ?, ?)"),
+            { code, name });
+    };
+    addLanguage(db(), QStringLiteral("r"), QStringLiteral("本库的语种"));
+    execSql(db(), QStringLiteral("INSERT INTO TSG_DZYY (TITLE) VALUES ('本库的推荐')"));
+    const QString connection = QStringLiteral("second-library");
+    {
+        QSqlDatabase second = openDatabaseFile(
+            connection, m_tree->root() + QStringLiteral("temp/second.sqlite"), true);
+        createLibraryDatabase(second, QStringLiteral("test-table-password"));
+        execSql(second, QStringLiteral("DELETE FROM TSG_DMB WHERE LB = 'ZPYZ'"));
+        addLanguage(second, QStringLiteral("q"), QStringLiteral("第二库的语种"));
+        execSql(second, QStringLiteral("INSERT INTO TSG_DZYY (TITLE) VALUES ('第二库的推荐')"));
+
+        RecommendationsWindow w(m_tree->state(), second);
+        showActive(w);
+        QStringList offered;
+        m_ui->onDialog([&](QDialog &dialog) {
+            auto &picker = dynamic_cast<CodeTablePicker &>(dialog);
+            const QAbstractItemModel *rows = picker.DBGrid1->model();
+            for (int row = 0; row < rows->rowCount(); ++row)
+                offered << rows->index(row, 0).data().toString() + QLatin1Char('=')
+                        + rows->index(row, 1).data().toString();
+            picker.Button_ok->click();
+            return picker.result();
+        });
+        QTest::keyClick(&w, Qt::Key_Insert);
+        QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(offered, QStringList { QStringLiteral("q=第二库的语种") });
+        QCOMPARE(w.EditZPYZ->text(), QStringLiteral("q"));
+        QTest::keyClick(w.EditTITLE, Qt::Key_Escape);
+
+        QStringList found;
+        m_ui->onDialog([&](QDialog &dialog) {
+            auto &query = dynamic_cast<QueryBuilderDialog &>(dialog);
+            query.confirm();
+            const auto *rows = qobject_cast<const QSqlQueryModel *>(query.DBGridcxjg->model());
+            for (int row = 0; rows && row < rows->rowCount(); ++row)
+                found << rows->record(row).value(QStringLiteral("TITLE")).toString();
+            return query.result();
+        });
+        QTest::mouseClick(w.frame.SpeedButtoncx, Qt::LeftButton);
+        QCOMPARE(found, QStringList { QStringLiteral("第二库的推荐") });
+    }
+    closeDatabase(connection);
 }
 
 QTEST_MAIN(TestReaderWindows)

@@ -795,8 +795,8 @@ private slots:
         QTest::newRow("truncated slice")
             << "truncate"
             << QStringList { "确实恢复当前选择的备份数据?",
-                   "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
-                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "插入#2号盘,请换盘！\r按<确定>继续,<取消>中止安装!!",
+                   "不是系统备份#2号盘!请换盘！\r按<确定>继续,<取消>中止安装!!",
                    "恢复数据失败！\n换盘时放弃了恢复" };
         QTest::newRow("name with ../")
             << "path"
@@ -839,14 +839,14 @@ private slots:
         QTest::newRow("missing second volume")
             << "missing2"
             << QStringList { "确实恢复当前选择的备份数据?",
-                   "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
-                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "插入#2号盘,请换盘！\r按<确定>继续,<取消>中止安装!!",
+                   "不是系统备份#2号盘!请换盘！\r按<确定>继续,<取消>中止安装!!",
                    "恢复数据失败！\n换盘时放弃了恢复" };
         QTest::newRow("second volume of another set")
             << "other2"
             << QStringList { "确实恢复当前选择的备份数据?",
-                   "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
-                   "原文件错误请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "插入#2号盘,请换盘！\r按<确定>继续,<取消>中止安装!!",
+                   "原文件错误请换盘！\r按<确定>继续,<取消>中止安装!!",
                    "恢复数据失败！\n换盘时放弃了恢复" };
         // No to the one question keeps every table the library has.
         QTest::newRow("tables kept")
@@ -1011,6 +1011,10 @@ private slots:
                             .replace("%2", tree.state().TempDir)
                             .replace("%3", set.path());
         QCOMPARE(texts, expected);
+        // The change-disk prompt names the buttons its box shows.
+        for (const ScriptedInteraction::Prompt &prompt : ui.prompts())
+            if (prompt.text.contains(QStringLiteral("请换盘")))
+                QCOMPARE(buttonsNamedIn(prompt.text), buttonsShown(prompt.buttons));
         QCOMPARE(ui.covered, QStringList());
         if (damage == "missing") {
             QCOMPARE(dumpTable(tree.db(), "TSG_DZBM"), departments);

@@ -380,7 +380,8 @@ bool backUp(BackupWindow &window, const QString &folder, bool smallDisk)
     if (!smallDisk)
         return texts.isEmpty();
     return texts.size() == 2 && texts.at(0).contains(QStringLiteral("另一次的备份"))
-        && texts.at(0).endsWith(QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"))
+        && texts.at(0).endsWith(QStringLiteral("请换盘！\r按<确定>继续,<取消>中止备份!!"))
+        && buttonsNamedIn(texts.at(0)) == buttonsShown(ui.prompts().at(0).buttons)
         && texts.at(1).startsWith(QStringLiteral("备份失败！"));
 }
 

@@ -5,6 +5,7 @@
 #include "maintenance/table_files.h"
 #include "platform/database_connection.h"
 #include "platform/office_export.h"
+#include "platform/report/document.h"
 #include "platform/sql_query.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QPrinter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -169,6 +171,19 @@ private slots:
                     ? writeGridWorkbook(file, columns, rows, QDate(2026, 3, 5))
                     : writeGridTextDocument(file, columns, rows, QDate(2026, 3, 5)));
         }
+        // Printed reports, written as a PDF and printed to a PDF file.
+        report::Document printed;
+        report::DocItem line;
+        line.rect = QRectF(96, 96, 400, 40);
+        line.text = QStringLiteral("读者名单");
+        printed.pages << report::DocPage { { line }, {} };
+        QVERIFY(report::writePdf(printed, exports.filePath("list.pdf")));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(exports.filePath("printed.pdf"));
+            QVERIFY(report::printDocument(printed, printer));
+        }
         ui.look();
 
         const mode_t fileMode = shared ? 0660 : 0640;
@@ -194,7 +209,8 @@ private slots:
                  state.DataDir + "tsg.sqlite.before-restore",
                  state.DataDir + "tsg.sqlite.before-conversion", state.DataDir + "Fsysusers.lock",
                  exports.filePath("TSG_READER.txt"), exports.filePath("out.mrc"),
-                 state.TempDir + "grid1.xlsx", state.TempDir + "grid2.odt" })
+                 state.TempDir + "grid1.xlsx", state.TempDir + "grid2.odt",
+                 exports.filePath("list.pdf"), exports.filePath("printed.pdf") })
             QVERIFY2(ui.seen.contains(path), qPrintable(path));
         bool workFiles = false;
         for (auto it = ui.seen.cbegin(); it != ui.seen.cend(); ++it)

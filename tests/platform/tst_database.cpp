@@ -382,6 +382,87 @@ private slots:
         }
     }
 
+    // Every inserted row goes through one statement builder: the table and each field are
+    // looked up in the engine's table info (case-blind, the engine's spelling used) and
+    // quoted, the values bound; a name that is not there is refused before anything is run.
+    void insertStatementTakesOnlyTheTablesNames_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("statement"); // empty: refused
+        const QString catalogue = QStringLiteral("书 目");
+        QTest::addRow("the table's fields")
+            << QString() << catalogue
+            << QStringList { QStringLiteral("SM"), QStringLiteral("order") }
+            << QStringLiteral("INSERT INTO \"书 目\" (\"SM\", \"order\") VALUES (?, ?)");
+        QTest::addRow("case-blind, the engine's spelling")
+            << QString() << QStringLiteral("书 目")
+            << QStringList { QStringLiteral("sm"), QStringLiteral("ORDER") }
+            << QStringLiteral("INSERT INTO \"书 目\" (\"SM\", \"order\") VALUES (?, ?)");
+        QTest::addRow("a quote in a name")
+            << QString() << catalogue
+            << QStringList { QStringLiteral("SM"), QStringLiteral("a\"b") }
+            << QStringLiteral("INSERT INTO \"书 目\" (\"SM\", \"a\"\"b\") VALUES (?, ?)");
+        QTest::addRow("a name not in the table")
+            << QString() << catalogue
+            << QStringList { QStringLiteral("SM"), QStringLiteral("TITLE") } << QString();
+        QTest::addRow("a name that would end the list")
+            << QString() << catalogue
+            << QStringList { QStringLiteral("SM\") VALUES (1); DROP TABLE \"书 目\"; --") }
+            << QString();
+        QTest::addRow("no such table") << QString() << QStringLiteral("书目")
+                                       << QStringList { QStringLiteral("SM") } << QString();
+        QTest::addRow("a work table in its schema")
+            << QStringLiteral("W") << QStringLiteral("tmp1") << QStringList { QStringLiteral("n") }
+            << QStringLiteral("INSERT INTO \"W\".\"tmp1\" (\"N\") VALUES (?)");
+        QTest::addRow("a table of another schema")
+            << QStringLiteral("W") << catalogue << QStringList { QStringLiteral("SM") }
+            << QString();
+    }
+
+    void insertStatementTakesOnlyTheTablesNames()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, table);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, statement);
+        QSqlDatabase db = open();
+        execSql(db,
+            QStringLiteral("CREATE TABLE \"书 目\" (SM TEXT, \"order\" INTEGER, \"a\"\"b\" TEXT)"));
+        execSql(db, QStringLiteral("ATTACH DATABASE ':memory:' AS W"));
+        execSql(db, QStringLiteral("CREATE TABLE W.tmp1 (N INTEGER)"));
+        const QString count = QStringLiteral("SELECT (SELECT COUNT(*) FROM \"书 目\") + "
+                                             "(SELECT COUNT(*) FROM W.tmp1)");
+        QVariantList values;
+        for (int i = 0; i < fields.size(); ++i)
+            values << i + 1;
+        if (statement.isEmpty()) {
+            try {
+                insertRow(db, table, fields, values, schema);
+                QFAIL("a name that is not the table's went into a statement");
+            } catch (const DbError &error) {
+                QCOMPARE(error.engineCode(), EngineError::NotFound);
+            }
+            QVERIFY(tableExists(db, QStringLiteral("书 目")));
+            QCOMPARE(scalar(db, count).toInt(), 0);
+            return;
+        }
+        QCOMPARE(insertStatement(db, table, fields, schema), statement);
+        insertRow(db, table, fields, values, schema);
+        QCOMPARE(scalar(db, count).toInt(), 1);
+        // Each value went to the field it was given for.
+        const TableColumns columns(db, table, schema);
+        const QString target
+            = schema.isEmpty() ? quotedName(table) : schema + QLatin1Char('.') + quotedName(table);
+        for (int i = 0; i < fields.size(); ++i)
+            QCOMPARE(
+                scalar(db,
+                    QStringLiteral("SELECT %1 FROM %2").arg(columns.quoted(fields.at(i)), target))
+                    .toInt(),
+                i + 1);
+    }
+
     void emptyTextIsNull()
     {
         QSqlDatabase db = open();

@@ -14,6 +14,7 @@
 #include "platform/ini_file.h"
 #include "printing/holdings_search.h"
 #include "shell/code_field.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/locate_dialog.h"
 #include "shell/printed_code.h"
 #include "shell/text_routines.h"
@@ -147,6 +148,8 @@ private slots:
     void aScanIsTakenWholeOrRefused_data();
     void aScanIsTakenWholeOrRefused();
     void labelKindFollowsTheSettingsFile();
+    void enterIsTheFieldsBeforeTheWindows_data();
+    void enterIsTheFieldsBeforeTheWindows();
 
 private:
     WindowRegistry m_registry;
@@ -427,6 +430,68 @@ void TestCopyCodeFields::labelKindFollowsTheSettingsFile()
     QCOMPARE(asked, 0);
     QCOMPARE(readCode(interleaved, 7, CodeChars::Any, {}, form).code, code);
     QCOMPARE(asked, 1);
+}
+
+// A window watches its fields' Enter to move on; a copy's code field reads its scan on that
+// Enter first, whenever the window began to watch it: before the field was set up, in the
+// same turn, or once the event loop had turned (a field made when a page is first shown). A
+// label becomes its code and the focus moves on; a scan that is no code is refused there,
+// told, and the focus stays for the next scan.
+void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows_data()
+{
+    QTest::addColumn<int>("when"); // 0 before the set-up, 1 right after it, 2 a turn later
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QString>("taken"); // empty: refused
+    const QString label = QStringLiteral("01234567"); // an Interleaved 2 of 5 label
+    const QString longer = QStringLiteral("12345678"); // no label of any 7-digit code
+    const char *const whens[] = { "watched before", "watched right after", "watched a turn later" };
+    for (int when = 0; when < 3; ++when) {
+        QTest::addRow("%s, a label", whens[when]) << when << label << QStringLiteral("1234567");
+        QTest::addRow("%s, no code", whens[when]) << when << longer << QString();
+    }
+}
+
+void TestCopyCodeFields::enterIsTheFieldsBeforeTheWindows()
+{
+    QFETCH(int, when);
+    QFETCH(QString, scan);
+    QFETCH(QString, taken);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tsgcshcs.ini"));
+    IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), 1);
+    IniFile(file).writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), 7);
+    ScriptedInteraction ui;
+    QWidget window;
+    auto *layout = new QFormLayout(&window);
+    auto *field = new QLineEdit(&window);
+    auto *next = new QLineEdit(&window);
+    layout->addRow(QStringLiteral("条码号"), field);
+    layout->addRow(QStringLiteral("书名"), next);
+    EnterMovesFocus moves(&window);
+    if (when == 0)
+        moves.watch(field);
+    setUpCopyCodeField(field, CopyCodeRule { 7, file });
+    if (when == 1)
+        moves.watch(field);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(0);
+    if (when == 2)
+        moves.watch(field);
+    field->setFocus();
+    QTest::keyClicks(field, scan);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (taken.isEmpty()) {
+        QCOMPARE(ui.texts().size(), 1);
+        QVERIFY2(ui.texts().constFirst().contains(scan), qPrintable(ui.texts().constFirst()));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), field);
+    } else {
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(field->text(), taken);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
 }
 
 QTEST_MAIN(TestCopyCodeFields)

@@ -388,7 +388,8 @@ void TestQueryBuilder::dialogSearchAndCancel()
         }();
         return q.result();
     });
-    const auto statement = runQueryBuilder(nullptr, m_tree->state(), request, &target);
+    const auto statement
+        = runQueryBuilder(nullptr, m_tree->state(), m_tree->db(), request, &target);
     QVERIFY(statement);
     QCOMPARE(target.rowCount(), 2);
     QCOMPARE(target.record(0).value("TXMBH").toString(), QStringLiteral("0001"));
@@ -424,7 +425,7 @@ void TestQueryBuilder::dialogSearchAndCancel()
         }();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), request, &target));
+    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), m_tree->db(), request, &target));
     QCOMPARE(target.rowCount(), 0);
     QCOMPARE(scalar(db,
                  QStringLiteral("SELECT Ffrequence FROM fsysdata WHERE Ftable = ? AND "
@@ -481,7 +482,7 @@ void TestQueryBuilder::dialogWalkedByKeys()
         }();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), request, &target));
+    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), m_tree->db(), request, &target));
     QCOMPARE(m_ui->texts(), QStringList {});
 }
 
@@ -504,7 +505,8 @@ void TestQueryBuilder::dialogRefusesPatternOnDates()
         q.reject();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), { kTable, kTable, {}, {} }, &target));
+    QVERIFY(!runQueryBuilder(
+        nullptr, m_tree->state(), m_tree->db(), { kTable, kTable, {}, {} }, &target));
 }
 
 // The dictionary is data (the text import writes it): a field name that is no column
@@ -533,7 +535,8 @@ void TestQueryBuilder::poisonedDictionaryNameIsRefused()
         q.reject();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), { kTable, kTable, {}, {} }, &target));
+    QVERIFY(!runQueryBuilder(
+        nullptr, m_tree->state(), m_tree->db(), { kTable, kTable, {}, {} }, &target));
 }
 
 void TestQueryBuilder::sortOrderText()
@@ -569,7 +572,7 @@ void TestQueryBuilder::sortDialog()
         d.BitBtnOK->click();
         return d.QDialog::result();
     });
-    QCOMPARE(runSortDialog(nullptr, { kTable, std::nullopt, saved }), saved);
+    QCOMPARE(runSortDialog(nullptr, m_tree->db(), { kTable, std::nullopt, saved }), saved);
 
     // Removing every entry clears both.
     m_ui->onDialog([&](QDialog &dialog) {
@@ -582,7 +585,7 @@ void TestQueryBuilder::sortDialog()
         d.BitBtnOK->click();
         return d.QDialog::result();
     });
-    QCOMPARE(runSortDialog(nullptr, { kTable, std::nullopt, saved }), SortOrder {});
+    QCOMPARE(runSortDialog(nullptr, m_tree->db(), { kTable, std::nullopt, saved }), SortOrder {});
 
     // A descending field is not added twice; "增加" walks down the source list and past
     // the last caption leaves none selected; "放弃" keeps the caller's order.
@@ -610,8 +613,8 @@ void TestQueryBuilder::sortDialog()
         d.BitBtnCancel->click();
         return d.QDialog::result();
     });
-    QCOMPARE(
-        runSortDialog(nullptr, { kTable, std::nullopt, { "ORDER BY TITLE DESC", "正题名 降序" } }),
+    QCOMPARE(runSortDialog(nullptr, m_tree->db(),
+                 { kTable, std::nullopt, { "ORDER BY TITLE DESC", "正题名 降序" } }),
         (SortOrder { "ORDER BY TITLE DESC", "正题名 降序" }));
 }
 
@@ -626,7 +629,7 @@ void TestQueryBuilder::sortDialogGridAndDuplicates()
         d.reject();
         return d.QDialog::result();
     });
-    runSortDialog(nullptr, { kTable, QStringList { "txmbh", "CS" }, {} });
+    runSortDialog(nullptr, m_tree->db(), { kTable, QStringList { "txmbh", "CS" }, {} });
 
     execSql(m_tree->db(),
         QStringLiteral("UPDATE fsysdata SET Fcname = '正题名 ' WHERE Ftable = ? "
@@ -643,7 +646,7 @@ void TestQueryBuilder::sortDialogGridAndDuplicates()
         d.reject();
         return d.QDialog::result();
     });
-    runSortDialog(nullptr, { kTable, std::nullopt, { "ORDER BY CS", "册数" } });
+    runSortDialog(nullptr, m_tree->db(), { kTable, std::nullopt, { "ORDER BY CS", "册数" } });
 }
 
 void TestQueryBuilder::dialogHandsBackThePickedRow_data()
@@ -678,7 +681,7 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
         q.Button1->click();
         return q.result();
     });
-    const QSqlRecord record = pickQueryRow(nullptr, m_tree->state(),
+    const QSqlRecord record = pickQueryRow(nullptr, m_tree->state(), m_tree->db(),
         { kTable, QStringLiteral("tsg_qtest"), QStringLiteral("ORDER BY TXMBH"), {} }, &target);
     QCOMPARE(target.rowCount(), 5);
     QCOMPARE(record.value(QStringLiteral("TXMBH")).toString(), barcode);
@@ -690,8 +693,8 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
         q.Button2->click();
         return q.result();
     });
-    QVERIFY(pickQueryRow(
-        nullptr, m_tree->state(), { kTable, QStringLiteral("tsg_qtest"), {}, {} }, &target)
+    QVERIFY(pickQueryRow(nullptr, m_tree->state(), m_tree->db(),
+        { kTable, QStringLiteral("tsg_qtest"), {}, {} }, &target)
                 .isEmpty());
 }
 

@@ -121,7 +121,7 @@ QMessageBox::StandardButton ScriptedInteraction::message(QWidget *parent, const 
     const QString &text, MessageIcon icon, QMessageBox::StandardButtons buttons,
     QMessageBox::StandardButton)
 {
-    m_prompts << Prompt { title, text, icon, parent };
+    m_prompts << Prompt { title, text, icon, parent, buttons };
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton)

@@ -76,6 +76,7 @@ public:
         QString text;
         MessageIcon icon;
         QWidget *parent = nullptr; // the window it was asked over
+        QMessageBox::StandardButtons buttons; // the buttons it was shown with
     };
 
     ScriptedInteraction();

@@ -1,6 +1,7 @@
 #include "platform/report/document.h"
 
 #include "platform/file_failure.h"
+#include "platform/library_files.h"
 #include "platform/safe_file.h"
 #include "platform/work_progress.h"
 
@@ -276,6 +277,9 @@ bool writeWholePdf(const QString &fileName, QString *errorText,
     WholeFileWriter file(fileName);
     int error = file.open();
     if (!error) {
+        // A printed report holds library data: it gets the library's mode, as every export,
+        // before the pages go in.
+        giveLibraryMode(file.handle(), fileName);
         const bool painted = paint(file);
         error = file.commit(
             [painted](const QString &temporary) { return painted && isWholePdf(temporary); });
