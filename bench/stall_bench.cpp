@@ -360,7 +360,20 @@ void circulationQueryTabFigures(StallProbe &probe, BenchInteraction &ui, const A
         print(name, runFromLoop(probe, [&] { window->SpeedButtonzx->click(); }), floor,
             grids[tab]->model()->rowCount());
         ui.answer = {};
-        print(name + QStringLiteral("_end"), runFromLoop(probe, [&] { goToEnd(grids[tab]); }),
+        // The window has no navigator: the operator drags the grid's scroll bar to its end
+        // (each reach of the end reads more keys) and clicks the last row.
+        print(name + QStringLiteral("_end"),
+            runFromLoop(probe,
+                [&] {
+                    QTableView *grid = grids[tab];
+                    QAbstractItemModel *model = grid->model();
+                    while (model->canFetchMore({})) {
+                        model->fetchMore({});
+                        grid->scrollToBottom();
+                        QCoreApplication::processEvents();
+                    }
+                    grid->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+                }),
             floor, grids[tab]->currentIndex().row() + 1);
         if (tab == CirculationQueriesWindow::LentCopies)
             printDialogFigures(
