@@ -12,10 +12,12 @@
 // shell ("_print_open", "_print_select_all", "_print_clear") and the whole list
 // ("_print_preview": the pages counted, the first laid out and shown). The query builder's preview
 // of every title with copies ("query_builder_preview") tells the rows it holds and the memory it
-// grew by.
+// grew by. 图书流通查询's three tabs list every reader, title and lent copy
+// ("circulation_queries_*"), the lent copies printed as above.
 #include "bench_library.h"
 #include "circulation/circulation_queries_window.h"
 #include "circulation/computed_grid_model.h"
+#include "circulation/lent_copies_condition.h"
 #include "maintenance/backup_window.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance/integrity_check.h"
@@ -329,6 +331,60 @@ void queryBuilderFigures(StallProbe &probe, BenchInteraction &ui, const AppState
     print(QStringLiteral("query_builder_close"), runFromLoop(probe, [&] { closeNow(window); }));
 }
 
+// 图书流通查询: on each tab 查询 over the whole library (every reader, every title, every
+// copy out on loan), the builder's search (its preview) and the whole action, the list's last
+// row reached, beside the list read whole in the shell; then 打印 over the lent copies.
+void circulationQueryTabFigures(StallProbe &probe, BenchInteraction &ui, const AppState &state,
+    QSqlDatabase db, const QString &file)
+{
+    auto *window = new CirculationQueriesWindow(state, db);
+    window->show();
+    const BuiltStatement lent = lentCopiesStatement(db, QStringLiteral("TSG_TSGC"), {}, {});
+    const QString statements[3] = { QStringLiteral("SELECT * FROM TSG_READER"),
+        QStringLiteral("SELECT * FROM TSG_TSGC"), inlined(lent.sql, lent.values) };
+    const char *const names[3] = { "circulation_queries_readers", "circulation_queries_titles",
+        "circulation_queries_lent" };
+    QTableView *const grids[3] = { window->DBGrid1, window->DBGrid2, window->DBGrid3 };
+    for (int tab = 0; tab < 3; ++tab) {
+        const QString name = QString::fromLatin1(names[tab]);
+        const double floor = shellMedianMs(1, file, statements[tab]);
+        window->PageControl1->setCurrentIndex(tab);
+        ui.answer = [&](QDialog &d) {
+            auto &dialog = static_cast<QueryBuilderDialog &>(d);
+            dialog.show();
+            ::print(name + QStringLiteral("_preview"), runFromLoop(probe, [&] { dialog.search(); }),
+                floor, grids[tab]->model()->rowCount());
+            dialog.Button1->click();
+            return dialog.result();
+        };
+        print(name, runFromLoop(probe, [&] { window->SpeedButtonzx->click(); }), floor,
+            grids[tab]->model()->rowCount());
+        ui.answer = {};
+        // The window has no navigator: the operator drags the grid's scroll bar to its end
+        // (each reach of the end reads more keys) and clicks the last row.
+        print(name + QStringLiteral("_end"),
+            runFromLoop(probe,
+                [&] {
+                    QTableView *grid = grids[tab];
+                    QAbstractItemModel *model = grid->model();
+                    while (model->canFetchMore({})) {
+                        model->fetchMore({});
+                        grid->scrollToBottom();
+                        QCoreApplication::processEvents();
+                    }
+                    grid->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+                }),
+            floor, grids[tab]->currentIndex().row() + 1);
+        if (tab == CirculationQueriesWindow::LentCopies)
+            printDialogFigures(
+                probe, ui, name, [&] { window->print(); },
+                shellMedianMs(1, file, firstRows(lent, kMeasuredRows)), floor,
+                grids[tab]->model()->rowCount());
+    }
+    print(
+        QStringLiteral("circulation_queries_close"), runFromLoop(probe, [&] { closeNow(window); }));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -535,6 +591,7 @@ int main(int argc, char *argv[])
 
             // The query builder's preview over 200 k titles.
             queryBuilderFigures(probe, silent, state, db, file);
+            circulationQueryTabFigures(probe, silent, state, db, file);
 
             // The statistics' lists of a class: the largest class, or the root of the
             // tree made by a run, which lists every loan.

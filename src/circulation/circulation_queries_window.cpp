@@ -97,10 +97,14 @@ CirculationQueriesWindow::CirculationQueriesWindow(
     buildTools();
     m_readers = new ComputedGridModel(db, this);
     m_titles = new ComputedGridModel(db, this);
+    m_lent = new KeyedListModel(db, this);
+    const auto tell
+        = [this](const QString &message) { showMessage(this, message, MessageIcon::Error); };
     for (ComputedGridModel *model : { m_readers, m_titles })
-        connect(model, &ComputedGridModel::lookupsUnreadable, this,
-            [this](const QString &message) { showMessage(this, message, MessageIcon::Error); });
-    m_lent = new QSqlQueryModel(this);
+        connect(model, &ComputedGridModel::lookupsUnreadable, this, tell);
+    for (KeyedListModel *model : { static_cast<KeyedListModel *>(m_readers),
+             static_cast<KeyedListModel *>(m_titles), m_lent })
+        connect(model, &KeyedListModel::pagesUnreadable, this, tell);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);
@@ -215,11 +219,9 @@ QTableView *CirculationQueriesWindow::gridOf(Tab tab) const
     return tab == Readers ? DBGrid1 : tab == Titles ? DBGrid2 : DBGrid3;
 }
 
-QSqlQueryModel *CirculationQueriesWindow::modelOf(Tab tab) const
+KeyedListModel *CirculationQueriesWindow::modelOf(Tab tab) const
 {
-    return tab == Readers ? static_cast<QSqlQueryModel *>(m_readers)
-        : tab == Titles   ? static_cast<QSqlQueryModel *>(m_titles)
-                          : m_lent;
+    return tab == Readers ? m_readers : tab == Titles ? m_titles : m_lent;
 }
 
 void CirculationQueriesWindow::showEmptyList(Tab tab)
@@ -272,6 +274,7 @@ void CirculationQueriesWindow::search()
     });
     std::optional<BuiltStatement> statement;
     if (tab == LentCopies) {
+        // The builder lists the copies in the model by their keys, read as they are drawn.
         statement = runLentCopiesQuery(this, { QStringLiteral("TSG_TSGC"), kTitleQueryExcludes },
             m_lent, m_db, m_state.PubDir);
     } else {

@@ -16,6 +16,7 @@ namespace lectora {
 
 struct AppState;
 class ComputedGridModel;
+class KeyedListModel;
 
 // "图书流通查询": readers with their open loans and card end dates, titles with the
 // copies on the shelf, and the lent copies with their holders; nothing is changed here.
@@ -42,7 +43,7 @@ public:
 
     ComputedGridModel *Querydzk() const { return m_readers; }
     ComputedGridModel *Querytsgc() const { return m_titles; }
-    QSqlQueryModel *Querytslt() const { return m_lent; }
+    KeyedListModel *Querytslt() const { return m_lent; }
     bool isListOpen(Tab tab) const { return m_open[tab]; }
 
     void search(); // "查询", F3
@@ -57,7 +58,7 @@ private:
     void showSavedLayout();
     Tab currentTab() const;
     QTableView *gridOf(Tab tab) const;
-    QSqlQueryModel *modelOf(Tab tab) const;
+    KeyedListModel *modelOf(Tab tab) const;
     void showEmptyList(Tab tab);
     void tabChanged(int index);
     void readerDetail();
@@ -68,7 +69,7 @@ private:
     QSqlDatabase m_db;
     ComputedGridModel *m_readers = nullptr;
     ComputedGridModel *m_titles = nullptr;
-    QSqlQueryModel *m_lent = nullptr;
+    KeyedListModel *m_lent = nullptr;
     QList<GridColumn> m_columns[3];
     SortOrder m_orders[2]; // readers, titles
     bool m_open[3] = { false, false, false };

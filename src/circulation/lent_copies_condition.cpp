@@ -47,11 +47,19 @@ BuiltStatement lentCopiesStatement(QSqlDatabase db, const QString &dictTable,
         statement.sql += QStringLiteral(" AND A.Mey IN (SELECT Mey FROM (%1))").arg(titles.sql);
         statement.values = titles.values;
     }
-    QStringList grouping;
-    for (const QString &c : lentCopyColumns())
-        grouping << (c == QLatin1String("TXMBH") ? QStringLiteral("B.") : QStringLiteral("A.")) + c;
-    statement.sql += QStringLiteral(" GROUP BY ") + grouping.join(QStringLiteral(", "));
+    // One row per copy and catalogue entry, listed in the grouping's order.
+    const QString grouping = selectedColumns();
+    statement.sql += QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(grouping);
     return statement;
+}
+
+const QStringList &lentCopyKeys()
+{
+    // The barcode, a term of the grouping, finds a page's copies through its index; the
+    // first title row of a group, whose catalogue columns are the group's, tells apart the
+    // groups that share a barcode.
+    static const QStringList keys { QStringLiteral("B.TXMBH"), QStringLiteral("MIN(A.rowid)") };
+    return keys;
 }
 
 void countLentCopyFieldPick(QueryField &field)

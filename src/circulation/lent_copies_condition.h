@@ -19,6 +19,9 @@ const QStringList &lentCopyColumns();
 BuiltStatement lentCopiesStatement(QSqlDatabase db, const QString &dictTable,
     const QList<QueryCondition> &conditions, const QStringList &allowedFields);
 
+// The keys a keyed list reads the rows of lentCopiesStatement() by.
+const QStringList &lentCopyKeys();
+
 // The use count a picked field is raised to: one more, but never above 32766.
 void countLentCopyFieldPick(QueryField &field);
 

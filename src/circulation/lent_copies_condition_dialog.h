@@ -34,6 +34,7 @@ protected:
     void pickField(int index) override;
     void conditionAdded(int index) override;
     BuiltStatement buildStatement(const QStringList &allowedFields) override;
+    QStringList rowKeys() const override { return lentCopyKeys(); }
     void showResultColumns() override;
     void storeUseCounts() override;
 };

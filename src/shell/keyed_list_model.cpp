@@ -19,39 +19,137 @@ QString keyColumn(int i)
     return QStringLiteral("lectora_key%1").arg(i);
 }
 
-// Where the first FROM outside brackets and quotes begins in `sql`; -1 when there is none.
-qsizetype topLevelFrom(const QString &sql)
+// The words of `sql` outside brackets, quotes and comments, each with where it begins:
+// what the statement itself says, not a subquery, a window, a name or a value.
+QList<std::pair<qsizetype, QStringView>> topLevelWords(QStringView sql)
 {
+    QList<std::pair<qsizetype, QStringView>> words;
+    const auto isWordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
     int depth = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
         const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-            quote = c;
-        else if (c == QLatin1Char('('))
+        // A quoted value or name: '...', "...", `...` or [...]; a doubled quote within
+        // is read as the quote ending and another beginning.
+        const QChar close = c == QLatin1Char('[') ? QLatin1Char(']')
+            : (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) ? c
+                                                                                         : QChar();
+        if (!close.isNull()) {
+            const qsizetype end = sql.indexOf(close, i + 1);
+            i = end < 0 ? n : end + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('(')) {
             ++depth;
-        else if (c == QLatin1Char(')'))
+            ++i;
+        } else if (c == QLatin1Char(')')) {
             --depth;
-        else if (depth == 0 && i > 0 && sql.at(i - 1).isSpace()
-            && QStringView(sql).mid(i, 4).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0
-            && (i + 4 >= sql.size() || sql.at(i + 4).isSpace()))
-            return i;
+            ++i;
+        } else if (isWordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(sql.at(i)))
+                ++i;
+            if (depth == 0)
+                words.append({ start, sql.mid(start, i - start) });
+        } else {
+            ++i;
+        }
     }
+    return words;
+}
+
+bool isWord(QStringView word, const char *keyword)
+{
+    return word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+}
+
+// Where the first FROM of the statement itself begins in `sql`; -1 when there is none.
+qsizetype topLevelFrom(QStringView sql)
+{
+    for (const auto &[at, word] : topLevelWords(sql))
+        if (isWord(word, "FROM"))
+            return at;
     return -1;
 }
 
-// The keys of one row, as one value to look a row up by.
-QByteArray keyTuple(const qint64 *keys, int count)
+bool isWholeNumber(const QVariant &value)
 {
-    return QByteArray(reinterpret_cast<const char *>(keys), qsizetype(count * sizeof(qint64)));
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return !value.isNull();
+    default:
+        return false;
+    }
+}
+
+// The keys of one row, as one value to look a row up by: each tagged with its kind, so a
+// number and a text that read alike stay apart.
+void appendKeyBytes(QByteArray &to, const QVariant &key)
+{
+    if (key.isNull()) {
+        to += 'n';
+    } else if (isWholeNumber(key)) {
+        const qint64 number = key.toLongLong();
+        to += 'i';
+        to.append(reinterpret_cast<const char *>(&number), sizeof number);
+    } else {
+        const QString text = key.toString();
+        const qint64 length = text.size();
+        to += 't';
+        to.append(reinterpret_cast<const char *>(&length), sizeof length);
+        to.append(reinterpret_cast<const char *>(text.constData()),
+            qsizetype(text.size() * sizeof(QChar)));
+    }
 }
 
 } // namespace
+
+bool hasOwnOrderBy(QStringView sql)
+{
+    const QList<std::pair<qsizetype, QStringView>> words = topLevelWords(sql);
+    // After the statement's last FROM: a compound statement's ORDER BY closes the whole.
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        if (isWord(words.at(i).second, "FROM"))
+            from = i;
+    if (from < 0)
+        return false;
+    for (qsizetype i = from + 1; i + 1 < words.size(); ++i)
+        if (isWord(words.at(i).second, "ORDER") && isWord(words.at(i + 1).second, "BY"))
+            return true;
+    return false;
+}
+
+void KeyedListModel::KeyColumn::append(const QVariant &value)
+{
+    if (!asValues && isWholeNumber(value)) {
+        numbers << value.toLongLong();
+        return;
+    }
+    if (!asValues) {
+        asValues = true;
+        values.reserve(numbers.size() + 1);
+        for (const qint64 number : std::as_const(numbers))
+            values << QVariant(number);
+        numbers = {};
+    }
+    values << value;
+}
+
+QVariant KeyedListModel::KeyColumn::at(qsizetype row) const
+{
+    return asValues ? values.at(row) : QVariant(numbers.at(row));
+}
 
 KeyedListModel::KeyedListModel(QSqlDatabase db, QObject *parent)
     : QSqlQueryModel(parent)
@@ -97,7 +195,7 @@ void KeyedListModel::setStatement(const BuiltStatement &statement, const QString
     for (int i = 0; i < keys.size(); ++i)
         keyList << keys.at(i) + QStringLiteral(" AS ") + keyColumn(i);
     QString keySql = QStringLiteral("SELECT %1 %2").arg(keyList.join(QStringLiteral(", ")), m_rest);
-    if (!statement.sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+    if (!hasOwnOrderBy(statement.sql))
         keySql += QStringLiteral(" ORDER BY ") + keys.first();
     try {
         m_keyQuery = execSql(m_db, keySql, m_values);
@@ -175,8 +273,9 @@ void KeyedListModel::fetchKeys(int wanted)
     const QSqlRecord result = m_keyQuery.record();
     for (int i = 0; i < width; ++i)
         columns << result.indexOf(keyColumn(i));
-    QList<qint64> read;
-    read.reserve(qsizetype(wanted) * width);
+    if (m_keys.size() != width)
+        m_keys = QList<KeyColumn>(width);
+    // The keys go in before the rows are told: nothing reads a row past m_rows meanwhile.
     int rows = 0;
     while (rows < wanted) {
         if (!m_keyQuery.next()) {
@@ -187,14 +286,13 @@ void KeyedListModel::fetchKeys(int wanted)
             m_keyQuery = QSqlQuery();
             break;
         }
-        for (const int column : std::as_const(columns))
-            read << m_keyQuery.value(column).toLongLong();
+        for (int i = 0; i < width; ++i)
+            m_keys[i].append(m_keyQuery.value(columns.at(i)));
         ++rows;
     }
     if (rows == 0)
         return;
     beginInsertRows({}, m_rows, m_rows + rows - 1);
-    m_keys << read;
     m_rows += rows;
     endInsertRows();
 }
@@ -251,12 +349,13 @@ QList<QVariantList> KeyedListModel::readPage(int number) const
     QStringList keyList;
     for (int i = 0; i < width; ++i)
         keyList << m_keyExpressions.at(i) + QStringLiteral(" AS ") + keyColumn(i);
-    // The rows of the page by their first key, each a lookup of its table's rowid: the
+    // The rows of the page by their first key, each a lookup of its table's rowid (or of
+    // a group's term, which the engine takes into the grouping's own condition): the
     // statement's own condition only checks them again.
     QVariantList values = m_values;
     QStringList marks;
     for (int row = first; row < first + count; ++row) {
-        values << m_keys.at(qsizetype(row) * width);
+        values << m_keys.at(0).at(row);
         marks << QStringLiteral("?");
     }
     QSqlQuery q = execSql(m_db,
@@ -269,23 +368,26 @@ QList<QVariantList> KeyedListModel::readPage(int number) const
     for (int i = 0; i < width; ++i)
         keyColumns << result.indexOf(keyColumn(i));
     QHash<QByteArray, QList<QVariantList>> found;
-    QList<qint64> tuple(width);
     while (q.next()) {
         QVariantList row;
         row.reserve(fields);
         // The statement's columns come first, in its order.
         for (int column = 0; column < fields; ++column)
             row << q.value(column);
+        QByteArray tuple;
         for (int i = 0; i < width; ++i)
-            tuple[i] = q.value(keyColumns.at(i)).toLongLong();
-        found[keyTuple(tuple.constData(), width)] << row;
+            appendKeyBytes(tuple, q.value(keyColumns.at(i)));
+        found[tuple] << row;
     }
     if (q.lastError().isValid())
         throw DbError(q.lastError());
     QList<QVariantList> rows;
     rows.reserve(count);
     for (int row = first; row < first + count; ++row) {
-        auto it = found.find(keyTuple(m_keys.constData() + qsizetype(row) * width, width));
+        QByteArray tuple;
+        for (int i = 0; i < width; ++i)
+            appendKeyBytes(tuple, m_keys.at(i).at(row));
+        auto it = found.find(tuple);
         // A row gone since the list was read stays in its place, empty.
         rows << (it == found.end() || it->isEmpty() ? QVariantList(fields) : it->takeFirst());
     }

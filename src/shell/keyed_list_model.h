@@ -8,13 +8,18 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
 namespace lectora {
 
+// Whether `sql` orders its rows itself: an ORDER BY of the statement, not one inside
+// brackets (a subquery, a window), quotes or a comment.
+bool hasOwnOrderBy(QStringView sql);
+
 // A read-only list over a statement that may find a million rows, holding only what names
-// each row: the statement is read once for the keys of its rows (a few integers a row, in
+// each row: the statement is read once for the keys of its rows (a few values a row, in
 // its order), and the rows drawn are read a page at a time by those keys, a few pages kept.
 // Reaching the end of a long list then holds the keys alone, and letting the list go (a new
 // search, the window closed) frees a few arrays instead of every value read.
@@ -34,10 +39,13 @@ public:
     explicit KeyedListModel(QSqlDatabase db, QObject *parent = nullptr);
 
     // Lists the rows of `statement`, a SELECT with the list of its columns before its
-    // first FROM outside brackets and no ? among them. `keys` are integer expressions of its
-    // tables that together tell its rows apart (the rowid of each table joined); the first
-    // finds the rows of a page, and orders a statement that has no ORDER BY. The first keys
-    // are read now; the rest as rows are asked for (canFetchMore()/fetchMore()).
+    // first FROM outside brackets and no ? among them. `keys` are expressions of its tables
+    // that together tell its rows apart: the rowid of each table joined; for a grouped
+    // statement, one of its GROUP BY terms and, of each table whose columns it groups by,
+    // the least rowid of the group. The first finds the rows of a page (the engine looks
+    // it up through the statement, a grouping's term included), so it is never null; it
+    // orders a statement that has no ORDER BY of its own. The first keys are read now; the
+    // rest as rows are asked for (canFetchMore()/fetchMore()).
     // `columnsKnown` runs once the columns are set, before the statement runs (a long one
     // shows its captions meanwhile). Throws DbError.
     void setStatement(const BuiltStatement &statement, const QStringList &keys,
@@ -87,7 +95,17 @@ private:
     QStringList m_keyExpressions;
     QSqlQuery m_keyQuery; // the keys not read yet
     bool m_keysAtEnd = true;
-    QList<qint64> m_keys; // each row's keys, one after another
+    // One key of every row read: whole numbers while every value read is one (a rowid),
+    // else the values as read (a group's text).
+    struct KeyColumn
+    {
+        QList<qint64> numbers;
+        QVariantList values;
+        bool asValues = false;
+        void append(const QVariant &value);
+        QVariant at(qsizetype row) const;
+    };
+    QList<KeyColumn> m_keys;
     int m_rows = 0;
     mutable RowPages m_pages { kCachedPages };
 };

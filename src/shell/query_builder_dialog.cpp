@@ -341,9 +341,9 @@ bool QueryBuilderDialog::search()
         for (const QueryField &f : std::as_const(m_fields))
             allowed << f.field;
         const BuiltStatement statement = buildStatement(allowed);
-        // A list that may be long reads its one table's rows by their keys, those drawn.
+        // A list that may be long reads the rows drawn by their keys.
         if (auto *keyed = qobject_cast<KeyedListModel *>(m_target)) {
-            keyed->setStatement(statement, { QStringLiteral("rowid") });
+            keyed->setStatement(statement, rowKeys());
         } else {
             m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
             fetchAllRows(*m_target);

@@ -112,6 +112,8 @@ protected:
     virtual void conditionAdded(int /*index*/) { }
     // The statement of the search; `allowedFields` are the offered fields.
     virtual BuiltStatement buildStatement(const QStringList &allowedFields);
+    // The keys a keyed list reads the rows of that statement by: the one table's rowid.
+    virtual QStringList rowKeys() const { return { QStringLiteral("rowid") }; }
     virtual void showResultColumns();
     // Writes the field use counts back on closing.
     virtual void storeUseCounts();

@@ -77,18 +77,26 @@ public:
             QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
                 [this] { m_lastTurn.start(); });
         }
+        // Works that follow one another within one action (the rows read, then laid out)
+        // are one stretch of the operator's wait: the next one counts from the last pass
+        // through the event loop, not from its own start, until the program is back in
+        // its loop.
+        m_backInLoop.setSingleShot(true);
+        m_backInLoop.setInterval(0);
+        QObject::connect(&m_backInLoop, &QTimer::timeout, this, [this] { m_fresh = true; });
         setWorkWatcher(this);
     }
     ~LongWorkWaitBox() override { setWorkWatcher(nullptr); }
 
     void begin() override
     {
-        if (m_depth++ == 0 && !m_box) {
+        if (m_depth++ == 0 && !m_box && std::exchange(m_fresh, false)) {
             m_started.start();
             if (!m_lastTurn.isValid())
                 m_lastTurn.start();
         }
         m_close.stop();
+        m_backInLoop.stop();
     }
 
     // The windows are repainted from the start; the box comes after the delay.
@@ -108,6 +116,7 @@ public:
     {
         if (--m_depth > 0)
             return;
+        m_backInLoop.start();
         m_long = m_long || m_started.elapsed() >= m_delayMs;
         if (m_box || m_long)
             m_close.start();
@@ -168,6 +177,8 @@ private:
     QElapsedTimer m_started;
     QElapsedTimer m_lastTurn;
     QTimer m_close;
+    QTimer m_backInLoop;
+    bool m_fresh = true;
     std::unique_ptr<WaitBox> m_box;
 };
 

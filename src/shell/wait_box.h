@@ -94,7 +94,9 @@ std::unique_ptr<WaitBox> ShowWaitBox(
 // result, laying out, printing): once it has run `delayMs`, the box comes up with where
 // the work stands and is repainted, with the program's windows, every `repaintMs` as it
 // goes on; it goes when the work ends. Where a wait box of the caller's own is up, that
-// one stays alone and the windows are still repainted. Installed once at start-up.
-void showWaitBoxForLongWork(int delayMs = 700, int repaintMs = 100);
+// one stays alone and the windows are still repainted. Installed once at start-up. The
+// turn is short enough that a slice the machine's load stretches (a page read from the
+// disk, a font looked up for a glyph) still repaints the windows well within 0.2 s.
+void showWaitBoxForLongWork(int delayMs = 700, int repaintMs = 50);
 
 } // namespace lectora

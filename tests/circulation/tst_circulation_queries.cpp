@@ -4,6 +4,8 @@
 #include "circulation/computed_grid_model.h"
 #include "circulation/lent_copies_condition_dialog.h"
 #include "platform/sql_query.h"
+#include "platform/transaction.h"
+#include "shell/keyed_list_model.h"
 
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"
@@ -98,6 +100,7 @@ private slots:
     void readerLoansAndTitleCopies();
     void readersTabThroughTheWindow();
     void titlesAndLentCopiesTabs();
+    void longLentCopiesListHoldsWhatIsDrawn();
 };
 
 void TestCirculationQueries::computedCellsOfTheGrids()
@@ -369,6 +372,86 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     ui.onDialog([&](QDialog &d) {
         holder = static_cast<CopyBorrowerDialog &>(d).DBEditREADNAME->text();
         d.grab().save(QDir::tempPath() + "/lectora_borrower.png");
+        return int(QDialog::Accepted);
+    });
+    window.SpeedButtonmx->click();
+    QCOMPARE(holder, QString("张三"));
+    QVERIFY(ui.prompts().isEmpty());
+}
+
+// The lent copies of a long history are listed as the grouping lists them, every one in its
+// place, while the list holds its keys and a few pages: 3,000 lent copies of titles that
+// read alike, one of them lent twice (one row).
+void TestCirculationQueries::longLentCopiesListHoldsWhatIsDrawn()
+{
+    CirculationFixture f;
+    f.addType("学生", 4, 10);
+    f.addReader("0000000001", "张三", "学生", QDate(2020, 3, 15));
+    constexpr int kCopies = 3000;
+    {
+        Transaction t(f.db);
+        for (int i = 0; i < 40; ++i)
+            execSql(f.db,
+                "INSERT INTO TSG_TSGC (SJHRK, TITLE, SSH, FBS, CBZ, DYZRZ) VALUES (?, ?, ?, 1, ?, "
+                "?)",
+                { QStringLiteral("K%1").arg(i), QStringLiteral("题名%1").arg(i % 13),
+                    QStringLiteral("TP%1").arg(i % 7), QStringLiteral("出版社"),
+                    i % 5 == 0 ? QVariant() : QVariant(QStringLiteral("作者%1").arg(i % 3)) });
+        for (int i = 0; i < kCopies; ++i) {
+            const QString barcode = QStringLiteral("C%1").arg(i, 6, 10, QChar('0'));
+            execSql(f.db, "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) VALUES (?, ?, ?, 1)",
+                { QStringLiteral("K%1").arg((i * 17) % 40), i, barcode });
+            execSql(f.db,
+                "INSERT INTO TSG_TSLT (LTSJH, ZJNO, TXMBH, JSDATE, YHDATE, HSBJ) VALUES (?, "
+                "'0000000001', ?, '2024-01-01', '2024-02-01', 0)",
+                { QStringLiteral("L%1").arg(i), barcode });
+        }
+        execSql(f.db,
+            "INSERT INTO TSG_TSLT (LTSJH, ZJNO, TXMBH, JSDATE, YHDATE, HSBJ) VALUES ('L-twice', "
+            "'0000000001', 'C000007', '2024-01-02', '2024-02-02', NULL)");
+        t.commit();
+    }
+    const BuiltStatement statement = lentCopiesStatement(f.db, "TSG_TSGC", {}, {});
+    QList<QStringList> expected;
+    QSqlQuery whole = execSql(f.db, statement.sql);
+    while (whole.next()) {
+        QStringList row;
+        for (int c = 0; c < whole.record().count(); ++c)
+            row << whole.value(c).toString();
+        expected << row;
+    }
+    QCOMPARE(expected.size(), kCopies);
+
+    ScriptedInteraction ui;
+    CirculationQueriesWindow window(f.state(), f.db);
+    window.PageControl1->setCurrentIndex(CirculationQueriesWindow::LentCopies);
+    window.show();
+    ui.onDialog(searchAll<LentCopiesConditionDialog>);
+    window.SpeedButtonzx->click();
+    KeyedListModel *model = window.Querytslt();
+    QVERIFY(model->keyed());
+    // The first screen's rows, not the list.
+    QVERIFY(model->rowCount() < expected.size());
+    fetchAllRows(*model);
+    QCOMPARE(model->rowCount(), int(expected.size()));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model->columnCount(); ++c)
+            row << model->index(r, c).data(Qt::EditRole).toString();
+        QCOMPARE(row, expected.at(r));
+        // However far the list was read, a few pages are held.
+        QVERIFY(model->cachedRows() <= KeyedListModel::kCachedPages * KeyedListModel::kPageRows);
+    }
+    // The columns under the dictionary's captions, the barcode as "条形码".
+    const QStringList captions = shownCaptions(window.DBGrid3);
+    QVERIFY2(captions.contains(QString("条形码")), qPrintable(captions.join(' ')));
+    for (const QString &caption : captions)
+        QVERIFY2(!caption.contains(QRegularExpression("^[A-Za-z_]+$")), qPrintable(caption));
+    // The last copy's holder, from the row drawn.
+    window.DBGrid3->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+    QString holder;
+    ui.onDialog([&](QDialog &d) {
+        holder = static_cast<CopyBorrowerDialog &>(d).DBEditREADNAME->text();
         return int(QDialog::Accepted);
     });
     window.SpeedButtonmx->click();

@@ -130,6 +130,17 @@ private slots:
                "l.TXMBH JOIN TITLE t ON t.SJHRK = c.SJHRK WHERE l.DAY <> '2026-01-05' "
                "ORDER BY l.DAY"
             << 0;
+        // Grouped: found by a term of the grouping (a text), told apart by the first loan
+        // and title row of each group (the text of two titles' copies may be alike).
+        QTest::newRow("grouped, keyed by a group's text and first rows")
+            << "SELECT l.DAY AS DAY, t.NAME AS NAME, c.TXMBH AS TXMBH, COUNT(*) AS N FROM LOAN l "
+               "JOIN COPY c ON c.TXMBH = l.TXMBH JOIN TITLE t ON t.SJHRK = c.SJHRK "
+               "GROUP BY l.DAY, t.NAME, c.TXMBH"
+            << QStringList { "c.TXMBH", "MIN(l.rowid)", "MIN(t.rowid)" }
+            << "SELECT l.DAY AS DAY, t.NAME AS NAME, c.TXMBH AS TXMBH, COUNT(*) AS N FROM LOAN l "
+               "JOIN COPY c ON c.TXMBH = l.TXMBH JOIN TITLE t ON t.SJHRK = c.SJHRK "
+               "GROUP BY l.DAY, t.NAME, c.TXMBH ORDER BY c.TXMBH"
+            << 2;
     }
     void rowsAreTheStatementsRows()
     {
@@ -143,7 +154,8 @@ private slots:
         QVERIFY(model.canFetchMore());
         fetchAllRows(model);
         const QList<QVariantList> expected = readWhole(m_db, whole);
-        QVERIFY(expected.size() > 3 * KeyedListModel::kKeysPerFetch / 2);
+        // The first screen's keys and more than one fetch after them.
+        QVERIFY(expected.size() > KeyedListModel::kKeysPerFetch);
         QCOMPARE(model.rowCount(), int(expected.size()));
         QList<QVariantList> listed = readModel(model);
         // Never more than a few pages held, however far the rows were read.
@@ -163,6 +175,62 @@ private slots:
         const QSqlRecord record = model.record(last);
         for (int c = 0; c < model.columnCount(); ++c)
             QCOMPARE(record.value(c), model.index(last, c).data(Qt::EditRole));
+    }
+
+    // A statement orders its rows itself only by an ORDER BY of its own: not one of a
+    // subquery or a window, nor the words in a value, a name or a comment.
+    void ownOrderBy_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("none") << "SELECT a FROM t WHERE b = 1" << false;
+        QTest::newRow("own") << "SELECT a FROM t WHERE b = 1 ORDER BY a" << true;
+        QTest::newRow("lower case, split over lines") << "select a from t order\n\tby a" << true;
+        QTest::newRow("grouped and ordered")
+            << "SELECT a, COUNT(*) FROM t GROUP BY a ORDER BY 2" << true;
+        QTest::newRow("subquery's")
+            << "SELECT a FROM t WHERE k IN (SELECT k FROM u ORDER BY k)" << false;
+        QTest::newRow("subquery's, then own")
+            << "SELECT a FROM t WHERE k IN (SELECT k FROM u ORDER BY k) ORDER BY a" << true;
+        QTest::newRow("from a subquery that orders")
+            << "SELECT * FROM (SELECT a FROM t ORDER BY a) WHERE a > 0" << false;
+        QTest::newRow("window") << "SELECT a, ROW_NUMBER() OVER (ORDER BY a) FROM t" << false;
+        QTest::newRow("in a value")
+            << "SELECT a FROM t WHERE TITLE = 'sort ORDER BY name'" << false;
+        QTest::newRow("a quote doubled in a value")
+            << "SELECT a FROM t WHERE TITLE = 'it''s ORDER BY' AND b = ')'" << false;
+        QTest::newRow("quoted names")
+            << "SELECT \"ORDER BY\", [order by], `ORDER BY` FROM t WHERE x = 1" << false;
+        QTest::newRow("names like it")
+            << "SELECT ORDER_BY, BORDER FROM t WHERE BORDER BY_X" << false;
+        QTest::newRow("before the statement's FROM")
+            << "SELECT (SELECT 1 ORDER BY 1) AS x FROM t" << false;
+        QTest::newRow("comments") << "SELECT a FROM t -- ORDER BY a\nWHERE b /* ORDER BY */ = 1"
+                                  << false;
+        QTest::newRow("compound") << "SELECT a FROM t UNION SELECT a FROM u ORDER BY 1" << true;
+    }
+    void ownOrderBy()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, own);
+        QCOMPARE(hasOwnOrderBy(sql), own);
+    }
+
+    // A statement whose only ORDER BY is its subquery's is listed in its first key's order,
+    // as it is for a statement with none: every row, none twice.
+    void subqueryOrderLeavesTheKeysOrder()
+    {
+        KeyedListModel model(m_db);
+        // Read for its keys alone the statement is read through the index of days.
+        model.setStatement({ "SELECT TXMBH, DAY FROM LOAN WHERE DAY >= '2026-01-03' AND TXMBH IN "
+                             "(SELECT TXMBH FROM COPY ORDER BY TXMBH DESC)",
+                               {} },
+            { "rowid" });
+        fetchAllRows(model);
+        QCOMPARE(readModel(model),
+            readWhole(m_db,
+                "SELECT TXMBH, DAY FROM LOAN WHERE DAY >= '2026-01-03' AND TXMBH IN (SELECT "
+                "TXMBH FROM COPY) ORDER BY rowid"));
     }
 
     // Pages read again show what changed meanwhile, the rows staying where they were; a

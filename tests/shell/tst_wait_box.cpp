@@ -2,6 +2,7 @@
 #include "platform/database_connection.h"
 #include "platform/report/report.h"
 #include "platform/sql_query.h"
+#include "platform/work_progress.h"
 #include "shell/wait_box.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -64,6 +66,7 @@ private slots:
     void longWorkShowsItsProgress_data();
     void longWorkShowsItsProgress();
     void statementsInARowTurnTheEventLoop();
+    void worksOfOneActionShareTheirTurns();
 };
 
 void TestWaitBox::animationChosen_data()
@@ -249,6 +252,33 @@ void TestWaitBox::statementsInARowTurnTheEventLoop()
         }
         QVERIFY2(deliveredAfter >= 0,
             qPrintable(QStringLiteral("the event loop stood still %1 ms").arg(chain.elapsed())));
+    }
+}
+
+// Works that follow one another within one action (the rows read, then laid out) are one
+// wait: the second is due for a pass through the event loop as soon as the first would have
+// been, not a whole turn after its own start, which would leave the windows unpainted for
+// two turns and more. Back in the event loop, the next action's work starts its own turn.
+void TestWaitBox::worksOfOneActionShareTheirTurns()
+{
+    constexpr int kTurnMs = 100;
+    showWaitBoxForLongWork(3600 * 1000, kTurnMs);
+    const auto restore = qScopeGuard([] { showWaitBoxForLongWork(); });
+    WorkWatcher *watcher = workWatcher();
+    QVERIFY(watcher);
+    {
+        WorkProgress reading(kReadingRows);
+        reading.step(1);
+    }
+    QThread::msleep(kTurnMs + 50);
+    {
+        WorkProgress layout(QStringLiteral("正在排版，第%1/%2条记录..."));
+        QVERIFY(watcher->due());
+    }
+    QTest::qWait(10);
+    {
+        WorkProgress next(kReadingRows);
+        QVERIFY(!watcher->due());
     }
 }
 
